@@ -60,6 +60,12 @@ constexpr std::int64_t kMostPursued = std::int64_t{1} << 15;
 // closer one is read beside the line held at its frequency).
 constexpr double kGivenBackNearest = 0.8;
 constexpr double kGivenBackFarthest = 3.0;
+// A steady part within kNearEdge / T of the slow edge's tolerance on a short record: the edge is
+// searched again reaching kSlowReach times the peaks' margin (4 / T) beyond its span (the first
+// search twice), to the unit's harmonics a few hertz up, whose pull on the parts beside the span
+// moves the slow part's frequency by up to a few hundredths of 1 / T.
+constexpr double kNearEdge = 0.05;
+constexpr double kSlowReach = 3.0;
 
 
 // The largest of what the fit leaves of x over the whole record. (The Hann weight's fit is loose
@@ -152,8 +158,8 @@ bool Throughout(const std::vector<double>& x, double w) {
 // Gauss-Newton steps from it wander where the record holds under a cycle). Trials `step` apart,
 // then twice 1/8 as far apart about the best, never beyond [from, to]; the part is fitted at that
 // frequency. False when the most lies at `to` (what is taken there is the lobe of a part above), at
-// `from` (it would take more slower still: a curve of the record that a sinusoid and the constant
-// cancel into, no tone the record locates) or no trial fits.
+// `from` (a curve of the record the others leave, which a part of so little of a cycle and the
+// constant take in: no tone the record locates) or no trial fits.
 bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& kernel,
                  const std::vector<Part>& parts, double from, double to, double step, Part* out) {
   const HeldScan held(room, n, centre, kernel, parts);
@@ -547,64 +553,109 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
         constant = withoutConstant;
       }
     }
+    // A slow part below the transition was found beside the others at their peaks, which a tone of
+    // a cycle or so shows off its frequency (pulled down by its image): what they leave there is a
+    // curve of the record, which the slow part and the constant take in. Where the others fitted
+    // without it, at their own frequencies, leave a trace only about the edge, they are what the
+    // record holds there. (Inside the transition the slow part is a rope the peaks showed as one
+    // with a line beside it; without it the others straddle it.)
+    const double foot = 2.0 * kPi * (kEdgeHz[0] - 0.5 * kTransitionHz[0]) / rate;
+    if (ok && slowW > 0.0 && slowW < foot && shortRecord &&
+        std::any_of(parts.begin(), parts.end(), slowPart)) {
+      std::vector<Part> bare;
+      for (const Part& p : parts)
+        if (!slowPart(p)) bare.push_back(p);
+      double bareConstant = 0.0;
+      const double edgeFrom = std::min(lo, 0.5 * resolution), edgeTo = hi + margin;
+      if (!bare.empty() && Fit(room, n, centre, kernel, bare, &bareConstant) &&
+          LeftPower(room, x, points, rate, centre, bareConstant, bare, edgeFrom, edgeTo) <
+              kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, edgeFrom, edgeTo)) {
+        parts.erase(std::remove_if(parts.begin(), parts.end(), slowPart), parts.end());
+        fitted = std::move(bare);
+        constant = bareConstant;
+      }
+    }
     if (!ok) continue;
     if (pursued) {
-      std::vector<double> lineW;
-      for (const double hz : lineHz)
-        if (hz >= lo - 2.0 * margin && hz <= hi + 2.0 * margin) lineW.push_back(2.0 * kPi * hz / rate);
-      const double from = std::max(lo - 2.0 * margin, std::min(lo, 0.5 * resolution)), to = hi + 2.0 * margin;
-      // The search from the fit as it is, and from it thinned to the parts the record resolves
-      // (those closer than 0.9 / T to another dropped: a tone and what a line's joint fit left
-      // beside it, read as parts between them): the one that leaves less kept, or the thinned
-      // one where both leave a trace only.
-      std::vector<Part> thin;
-      for (std::size_t i = 0; i < fitted.size(); ++i) {
-        bool close = false;
-        for (std::size_t k = 0; k < fitted.size(); ++k)
-          close = close || (k != i && std::fabs(fitted[k].w - fitted[i].w) < 0.9 * theta);
-        if (!close) thin.push_back(fitted[i]);
-      }
-      for (Part& p : thin) p.start = p.w;
-      const bool thinned = thin.size() < fitted.size();
-      const double left = Pursue(room, x, points, rate, centre, kernel, from, to, lo, hi, level, kAboveFloor * noise, lineW, fitted, &constant);
-      double thinConstant = 0.0;
-      if (thinned && Fit(room, n, centre, kernel, thin, &thinConstant)) {
-        const double thinLeft = Pursue(room, x, points, rate, centre, kernel, from, to, lo, hi, level, kAboveFloor * noise, lineW, thin, &thinConstant);
-        // Where both leave a trace only, the parts the record resolves are its reading.
-        const double trace = kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to);
-        if (thinLeft < left || (thinLeft < trace && left < trace)) {
-          fitted = std::move(thin);
-          constant = thinConstant;
+      const std::vector<Part> unsought = fitted;
+      const double unsoughtConstant = constant;
+      // The search over `reach` beyond the span (Hz) either side.
+      const auto search = [&](double reach) {
+        std::vector<double> lineW;
+        for (const double hz : lineHz)
+          if (hz >= lo - 2.0 * margin && hz <= hi + 2.0 * margin) lineW.push_back(2.0 * kPi * hz / rate);
+        const double from = std::max(lo - reach, std::min(lo, 0.5 * resolution)), to = hi + reach;
+        // The search from the fit as it is, and from it thinned to the parts the record resolves
+        // (those closer than 0.9 / T to another dropped: a tone and what a line's joint fit left
+        // beside it, read as parts between them): the one that leaves less kept, or the thinned
+        // one where both leave a trace only.
+        std::vector<Part> thin;
+        for (std::size_t i = 0; i < fitted.size(); ++i) {
+          bool close = false;
+          for (std::size_t k = 0; k < fitted.size(); ++k)
+            close = close || (k != i && std::fabs(fitted[k].w - fitted[i].w) < 0.9 * theta);
+          if (!close) thin.push_back(fitted[i]);
         }
+        for (Part& p : thin) p.start = p.w;
+        const bool thinned = thin.size() < fitted.size();
+        const double left = Pursue(room, x, points, rate, centre, kernel, from, to, lo, hi, level,
+                                   kAboveFloor * noise, lineW, fitted, &constant);
+        double thinConstant = 0.0;
+        if (thinned && Fit(room, n, centre, kernel, thin, &thinConstant)) {
+          const double thinLeft = Pursue(room, x, points, rate, centre, kernel, from, to, lo, hi, level,
+                                         kAboveFloor * noise, lineW, thin, &thinConstant);
+          // Where both leave a trace only, the parts the record resolves are its reading.
+          const double trace = kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to);
+          if (thinLeft < left || (thinLeft < trace && left < trace)) {
+            fitted = std::move(thin);
+            constant = thinConstant;
+          }
+        }
+        std::vector<Part> even = fitted;
+        for (Part& p : even) p.start = p.w;
+        double evenConstant = constant;
+        // The evenly weighted fit takes in more of what lies beside the parts (its weight's lobes fall
+        // slowly: a crowd beyond them): where the Hann-weighted parts leave a trace only about the
+        // transition and the evenly weighted ones more, the former are what the record holds there.
+        bool polished = Polish(x, centre, theta, level, even, &evenConstant);
+        if (polished) {
+          const double around = kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to);
+          polished = !(LeftPower(room, x, points, rate, centre, constant, fitted, from, to) < around &&
+                       !(LeftPower(room, x, points, rate, centre, evenConstant, even, from, to) < around));
+        }
+        if (polished) {
+          for (Part& p : even) p.inside = p.w >= 2.0 * kPi * lo / rate && p.w <= 2.0 * kPi * hi / rate;
+          fitted = std::move(even);
+          constant = evenConstant;
+        }
+        // The slow edge's filters reach past both ends of a short record, and the prediction that
+        // extends it carries on a line beside their transition poorly (what it misses band 1 takes):
+        // where the parts leave a trace only (they are what the record holds there), every steady
+        // one goes whole to its band.
+        // What the record holds there is read over the span and the peaks beside it (4 / T either
+        // side): farther on, a line the fit does not take (a harmonic above them) reaches in by its
+        // lobe alone, which is no sign that the parts misread the record about the edge.
+        const double about = std::min(to, hi + margin);
+        if (e == 0 && shortRecord &&
+            LeftPower(room, x, points, rate, centre, constant, fitted, from, about) <
+                kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, about))
+          for (Part& p : fitted) p.inside = true;
+      };
+      search(2.0 * margin);
+      // A steady part this near the slow edge's tolerance on a short record rests on a few
+      // thousandths of 1 / T: a harmonic the search does not take pulls the parts beside the span,
+      // and they it (a first line 3e-4 Hz above 1 Hz read 3.6e-4 Hz low on 1.8 s, across the
+      // tolerance, its fifth to seventh harmonics 4-10 / T above the span left out). The edge is
+      // searched again from the fit as it was, reaching farther up.
+      const double edgeW = 2.0 * kPi * kEdgeHz[0] * (1.0 + kEdgeTolerance) / rate;
+      bool onEdge = false;
+      for (const Part& p : fitted)
+        onEdge = onEdge || (p.inside && std::fabs(p.w - edgeW) < kNearEdge * theta);
+      if (e == 0 && shortRecord && onEdge) {
+        fitted = unsought;
+        constant = unsoughtConstant;
+        search(kSlowReach * margin);
       }
-      std::vector<Part> even = fitted;
-      for (Part& p : even) p.start = p.w;
-      double evenConstant = constant;
-      // The evenly weighted fit takes in more of what lies beside the parts (its weight's lobes fall
-      // slowly: a crowd beyond them): where the Hann-weighted parts leave a trace only about the
-      // transition and the evenly weighted ones more, the former are what the record holds there.
-      bool polished = Polish(x, centre, theta, level, even, &evenConstant);
-      if (polished) {
-        const double around = kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to);
-        polished = !(LeftPower(room, x, points, rate, centre, constant, fitted, from, to) < around &&
-                     !(LeftPower(room, x, points, rate, centre, evenConstant, even, from, to) < around));
-      }
-      if (polished) {
-        for (Part& p : even) p.inside = p.w >= 2.0 * kPi * lo / rate && p.w <= 2.0 * kPi * hi / rate;
-        fitted = std::move(even);
-        constant = evenConstant;
-      }
-      // The slow edge's filters reach past both ends of a short record, and the prediction that
-      // extends it carries on a line beside their transition poorly (what it misses band 1 takes):
-      // where the parts leave a trace only (they are what the record holds there), every steady
-      // one goes whole to its band.
-      // What the record holds there is read over the span and the peaks beside it (4 / T either
-      // side): farther on, a line the fit does not take (a harmonic above them) reaches in by its
-      // lobe alone, which is no sign that the parts misread the record about the edge.
-      const double about = std::min(to, hi + margin);
-      if (e == 0 && shortRecord && LeftPower(room, x, points, rate, centre, constant, fitted, from, about) <
-                                       kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, about))
-        for (Part& p : fitted) p.inside = true;
     }
     std::vector<bool> steady = Steady(room, x, centre, constant, fitted);
     // Parts within 1 / T of a rotation line may be the line and a tone closer to it than the

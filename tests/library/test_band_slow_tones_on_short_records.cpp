@@ -25,6 +25,36 @@ namespace {
 
 using namespace bandtones;
 
+// Every band over the whole record, its halves and its thirds within 2 % of its closed swing over
+// the view (of the largest band's where it has none) and a code; "?" only where two components lie
+// closer than the record resolves (1.03 / T) across an edge of the band.
+void CheckViews(const Record& r, const std::string& what, Worst& worst, int& unresolved) {
+  const std::int32_t half = r.n / 2, third = r.n / 3;
+  const std::pair<std::int32_t, std::int32_t> views[] = {{1, r.n},   {1, half},          {half, r.n},
+                                                         {1, third}, {third, 2 * third}, {r.n - third, r.n}};
+  for (const auto& [b0, b1] : views) {
+    const volumeread::Field got = r.Read(b0, b1);
+    const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+    std::array<double, 4> closed{};
+    double largest = 0.0;
+    for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = r.Swing(b, t0, t1));
+    for (int b = 1; b <= 3; ++b) {
+      const std::string at =
+          what + ", view " + std::to_string(b0) + ".." + std::to_string(b1) + ", band " + std::to_string(b);
+      if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+        EXPECT_TRUE(r.Unresolved(b, 1.03)) << at << ": no value where the record resolves its parts";
+        ++unresolved;
+        continue;
+      }
+      ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+      const double scale = closed[b] > 0.0 ? closed[b] : largest;
+      worst.Note(std::fabs(got.maxV[b] - closed[b]) / scale, at);
+      EXPECT_NEAR(got.maxV[b], closed[b], 0.02 * scale + 1.0)
+          << at << ": " << got.maxV[b] << " for " << closed[b];
+    }
+  }
+}
+
 // Three kinds of unit, each with no mark, one, or one a revolution:
 //  0: a rope of 0.6-1.4 Hz beside a unit of 83-750 rpm (its lines from 1.38 Hz up);
 //  1: a rope of 0.65-0.9 Hz there, where its peak shows below the transition (0.7 Hz);
@@ -67,36 +97,79 @@ TEST(BandSlowTonesOnShortRecords, ARopeOrALineNearOneHertzReadsWholeOverThirdsAn
     char what[200];
     std::snprintf(what, sizeof what, "trial %d: %.2f rpm, %d harmonics, rope %.4f Hz, %zu marks", trial, rpm,
                   harmonics, ropeHz, r.marks.size());
-    const std::int32_t half = r.n / 2, third = r.n / 3;
-    const std::pair<std::int32_t, std::int32_t> views[] = {{1, r.n},         {1, half},  {half, r.n},
-                                                           {1, third},       {third, 2 * third},
-                                                           {r.n - third, r.n}};
-    for (const auto& [b0, b1] : views) {
-      const volumeread::Field got = r.Read(b0, b1);
-      const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
-      std::array<double, 4> closed{};
-      double largest = 0.0;
-      for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = r.Swing(b, t0, t1));
-      for (int b = 1; b <= 3; ++b) {
-        const std::string at = std::string(what) + ", view " + std::to_string(b0) + ".." + std::to_string(b1) +
-                               ", band " + std::to_string(b);
-        if (got.maxV[b] == kelvora::kVolumeUnresolved) {
-          EXPECT_TRUE(r.Unresolved(b, 1.03)) << at << ": no value where the record resolves its parts";
-          ++unresolved;
-          continue;
-        }
-        ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
-        const double scale = closed[b] > 0.0 ? closed[b] : largest;
-        worst.Note(std::fabs(got.maxV[b] - closed[b]) / scale, at);
-        EXPECT_NEAR(got.maxV[b], closed[b], 0.02 * scale + 1.0) << at << ": " << got.maxV[b] << " for " << closed[b];
-      }
-    }
+    CheckViews(r, what, worst, unresolved);
     ++checked;
   }
   EXPECT_GE(checked, 18);
-  std::printf("a rope or a line near 1 Hz on 1.8 s over thirds and halves: largest error %.3f %% of the view's "
-              "swing (%s); %d unresolved\n",
-              100.0 * worst.share, worst.where.c_str(), unresolved);
+  std::printf(
+      "a rope or a line near 1 Hz on 1.8 s over thirds and halves: largest error %.3f %% of the view's "
+      "swing (%s); %d unresolved\n",
+      100.0 * worst.share, worst.where.c_str(), unresolved);
 }
 
 }  // namespace
+
+// A unit's first line a few ten-thousandths of a hertz on either side of the slow edge's tolerance
+// (2e-4 of 1 Hz) on 1.8 s, no mark or one, with five to eight harmonics: the ones a few hertz up pull
+// the parts fitted beside the slow edge's span, and they the first line's frequency, by more than
+// its distance from the tolerance (a line at 1.00031 Hz was read at 0.99995 Hz, whole in band 1).
+// Each band over the record, its halves and thirds within 2 % of its closed swing, the tolerance as
+// the library's.
+TEST(BandSlowTonesOnShortRecords, AFirstLineBesideTheEdgeToleranceGoesToItsOwnBand) {
+  std::mt19937 gen(2612);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  int unresolved = 0;
+  for (int trial = 0; trial < 12; ++trial) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    r.onEdge = 2e-4;
+    // 0.5-4 ten-thousandths of a hertz from the tolerance's frequency, below or above it.
+    const double off = (0.5 + 3.5 * unit(gen)) * 1e-4;
+    const double hz = 1.0002 + (trial % 2 == 0 ? off : -off);
+    const int harmonics = 5 + static_cast<int>(unit(gen) * 4);
+    for (int h = 1; h <= harmonics; ++h)
+      r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    Mark(r, hz, (trial / 2) % 2, gen);
+    r.Fill();
+    char what[200];
+    std::snprintf(what, sizeof what, "trial %d: first line %.6f Hz, %d harmonics, %zu marks", trial, hz,
+                  harmonics, r.marks.size());
+    CheckViews(r, what, worst, unresolved);
+  }
+  std::printf(
+      "a first line beside the slow edge's tolerance on 1.8 s: largest error %.3f %% of the view's swing "
+      "(%s); %d unresolved\n",
+      100.0 * worst.share, worst.where.c_str(), unresolved);
+}
+
+// A rope of 0.75-0.9 Hz beside a unit of 95-115 rpm (its first line 1 / T or more above it, no
+// marks): fitted at their peaks, the rope's pulled below it by its image, what the parts leave is a
+// curve of the record, and the most of it a part beside them takes lies at the least share of a
+// cycle the slow edge is searched to, no tone (a part of 0.07 Hz and 3,600 codes was kept there
+// beside a 0.80-Hz rope of 1,341: band 1 over a third 13.7 % high).
+TEST(BandSlowTonesOnShortRecords, ARopeBesideTheFirstLineLeavesNoCurveOfTheRecordAsATone) {
+  std::mt19937 gen(2613);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  int unresolved = 0;
+  for (int trial = 0; trial < 12; ++trial) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const double hz = (95.0 + 20.0 * unit(gen)) / 60.0;
+    for (int h = 1; h <= 2; ++h)
+      r.tones.push_back({h * hz, 600.0 * (0.8 + 0.4 * unit(gen)), kTwoPi * unit(gen)});
+    const double ropeHz = 0.75 + 0.15 * unit(gen);
+    r.tones.push_back({ropeHz, 1340.0 * (0.8 + 0.4 * unit(gen)), kTwoPi * unit(gen)});
+    r.Fill();
+    char what[200];
+    std::snprintf(what, sizeof what, "trial %d: %.2f rpm, rope %.4f Hz", trial, 60.0 * hz, ropeHz);
+    CheckViews(r, what, worst, unresolved);
+  }
+  std::printf(
+      "a rope beside the first line on 1.8 s: largest error %.3f %% of the view's swing (%s); %d "
+      "unresolved\n",
+      100.0 * worst.share, worst.where.c_str(), unresolved);
+}

@@ -16,6 +16,11 @@ constexpr double kLeakBins = 8.0;
 // Points between the phasors taken afresh as the columns are walked along a straight track.
 constexpr std::int64_t kWalkBlock = 1024;
 
+// a b for finite phasors (std::complex's product, without its checks for infinities).
+std::complex<double> Times(std::complex<double> a, std::complex<double> b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 }  // namespace
 
 template <typename Each>
@@ -41,15 +46,15 @@ void BesideScan::Walk(Each each) const {
     // Runs of neighbouring lines by powers of the phase's phasor.
     std::complex<double> z;
     for (std::size_t i = 0; i < fitted_.size(); ++i) {
-      z = i > 0 && fitted_[i] == fitted_[i - 1] + 1 ? z * one : first[i];
+      z = i > 0 && fitted_[i] == fitted_[i - 1] + 1 ? Times(z, one) : first[i];
       column[1 + 2 * i] = z.real();
       column[2 + 2 * i] = z.imag();
     }
     each(j, hann.Next(), static_cast<const double*>(column.data()));
     if (straight) {
-      one *= by;
+      one = Times(one, by);
       for (std::size_t i = 0; i < fitted_.size(); ++i)
-        if (i == 0 || fitted_[i] != fitted_[i - 1] + 1) first[i] *= step[i];
+        if (i == 0 || fitted_[i] != fitted_[i - 1] + 1) first[i] = Times(first[i], step[i]);
     }
   }
 }
@@ -100,7 +105,7 @@ double BesideScan::Held(double f, double part[2]) const {
   Walk([&](std::int64_t j, double w, const double* column) {
     if ((j & 1023) == 0) z = std::polar(1.0, turn * static_cast<double>(j));
     const double co = z.real(), si = z.imag();
-    z *= step;
+    z = Times(z, step);
     if (!(w > 0.0)) return;
     const double wc = w * co, ws = w * si;
     for (std::size_t p = 0; p < n_; ++p) {

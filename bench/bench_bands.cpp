@@ -486,7 +486,10 @@ BENCHMARK(BM_SteadyPartBeside)
 // A unit's line beside a steady tone on the factory record (BM_FactoryLineBesideATone/<marks>):
 // a 138-rpm unit's first five harmonics, its 13 x at 29.94 Hz and a tone 1.96 / T above it, with
 // no mark, one, or one a revolution (2; each line then fitted by itself, the line given back to
-// the record and read beside the tone). The engineer's channel of a 32-channel factory record.
+// the record and read beside the tone); /3: a 66.6-rpm unit (13.6 revolutions, its lines fitted
+// jointly) with its 176 x at 195.4 Hz and the tone 1.99 / T below it, a mark a revolution (the
+// steady part beside the strongest lines fitted at the period's trials and taken out of the
+// lines' points). The engineer's channel of a 32-channel factory record.
 // Counters as BM_FarMarks's first_s and next_s, band0..band3 of channel 1.
 void BM_FactoryLineBesideATone(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
@@ -494,7 +497,9 @@ void BM_FactoryLineBesideATone(benchmark::State& state) {
   Record r;
   r.rate = kRate;
   r.signal.assign(static_cast<std::size_t>(kFactoryFrames) * kCh, 0);
-  const double turn = 138.164 / 60.0, line = 13.0 * turn, tone = line + 1.96 * kRate / kFactoryFrames;
+  const bool joint = kind == 3;
+  const double turn = (joint ? 66.613 : 138.164) / 60.0, line = (joint ? 176.0 : 13.0) * turn;
+  const double tone = line + (joint ? -1.99 : 1.96) * kRate / kFactoryFrames;
   for (std::int32_t f = 0; f < kFactoryFrames; ++f) {
     const double t = f / static_cast<double>(kRate);
     double v = 900.0 * std::sin(2 * M_PI * line * t + 0.4) + 1100.0 * std::sin(2 * M_PI * tone * t + 2.0);
@@ -504,12 +509,12 @@ void BM_FactoryLineBesideATone(benchmark::State& state) {
   }
   const double period = kRate / turn;
   if (kind == 1) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.3 * period)));
-  for (double m = 0.3 * period; kind == 2 && m < kFactoryFrames; m += period)
+  for (double m = 0.3 * period; kind >= 2 && m < kFactoryFrames; m += period)
     r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
   ReadTwoChannels(state, r, kFactoryFrames);
 }
 
-BENCHMARK(BM_FactoryLineBesideATone)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FactoryLineBesideATone)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -457,9 +457,6 @@ constexpr std::int64_t kFollowMostWork = std::int64_t{1} << 23;
 // record holds the most along its own phase, so what a steady unit's departure raises it by is
 // rounding (its Hann-weighted sums alone favoured one through their leakage into each other).
 constexpr double kFollowGain = 1e-6;
-// The Hann weight's main lobe, in the record's bins: over fewer revolutions than this, the joint
-// fit's lines lie within it of every frequency and take part of any steady part beside them.
-constexpr double kMainLobeBins = 4.0;
 // A steady part beside a line is looked for within this many of the record's bins of it.
 constexpr double kToneBins = 4.0;
 
@@ -649,12 +646,16 @@ RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double ra
   // of that and the lines' own period with the part beside them there, the one where the lines and
   // their part hold the most is kept (a period a frame off leaves a strong line's misfit beside it,
   // which the part then takes for its own).
+  // So wherever the lines are fitted jointly (under 16 revolutions): a tone 1-3 / T from a strong
+  // line lies within the line's main lobe however many lines the revolution holds, and leans on
+  // its energy (a 176 x of a 13.6-revolution unit, the tone 1.99 / T below, pulled 0.03 / T off
+  // within the marks' allowance); the line's misfit then grew over the record beside the tone,
+  // which the transition tones' search read as no steady part, and the filters split the tone.
   const std::vector<double> none;
-  // Under 4 revolutions (the Hann weight's main lobe is 4 bins wide: every frequency lies within it
-  // of a line), where the phase is followed (the record small enough for its sums point by point:
-  // the part's fits cost the points times the strongest lines' neighbourhood squared).
+  // Where the phase is followed (the record small enough for its sums point by point: the part's
+  // fits cost the points times the strongest lines' neighbourhood squared).
   const bool followed = count > 8 && harmonics <= kChirpAboveLines && count * (harmonics + 1) <= kFollowMostWork;
-  const std::vector<std::int64_t> heaviest = revolutions < kMainLobeBins && followed && part != nullptr && count >= 24
+  const std::vector<std::int64_t> heaviest = joint && followed && part != nullptr && count >= 24
                                                  ? StrongestLines(first.lines)
                                                  : std::vector<std::int64_t>{};
   if (part != nullptr) *part = 0.0;

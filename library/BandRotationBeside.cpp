@@ -13,8 +13,51 @@ namespace {
 // The lines nearer than this many of the record's bins to a given one are fitted with it (as
 // HeldNear fits them: a line that far leaks under 6.3e-4 of its amplitude into a Hann-weighted sum).
 constexpr double kLeakBins = 8.0;
+// Points between the phasors taken afresh as the columns are walked along a straight track.
+constexpr std::int64_t kWalkBlock = 1024;
+
+// a b for finite phasors (std::complex's product, without its checks for infinities).
+std::complex<double> Times(std::complex<double> a, std::complex<double> b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
 
 }  // namespace
+
+template <typename Each>
+void BesideScan::Walk(Each each) const {
+  const auto count = static_cast<std::int64_t>(v_.size());
+  std::vector<double> column(n_);
+  column[0] = 1.0;
+  HannWalk hann(count);
+  // A run's first line's phasor, and its turn from one point to the next on a straight track.
+  std::vector<std::complex<double>> first(fitted_.size()), step(fitted_.size());
+  const bool straight = !track_.Warped();
+  const double turn = 2.0 * kPi * static_cast<double>(d_) / track_.period;
+  for (std::size_t i = 0; i < fitted_.size(); ++i) step[i] = std::polar(1.0, static_cast<double>(fitted_[i]) * turn);
+  const std::complex<double> by = std::polar(1.0, turn);
+  std::complex<double> one;
+  for (std::int64_t j = 0; j < count; ++j) {
+    if (!straight || j % kWalkBlock == 0) {
+      const double angle = track_.Angle(static_cast<double>(j * d_));
+      one = std::polar(1.0, angle);
+      for (std::size_t i = 0; i < fitted_.size(); ++i)
+        if (i == 0 || fitted_[i] != fitted_[i - 1] + 1) first[i] = std::polar(1.0, static_cast<double>(fitted_[i]) * angle);
+    }
+    // Runs of neighbouring lines by powers of the phase's phasor.
+    std::complex<double> z;
+    for (std::size_t i = 0; i < fitted_.size(); ++i) {
+      z = i > 0 && fitted_[i] == fitted_[i - 1] + 1 ? Times(z, one) : first[i];
+      column[1 + 2 * i] = z.real();
+      column[2 + 2 * i] = z.imag();
+    }
+    each(j, hann.Next(), static_cast<const double*>(column.data()));
+    if (straight) {
+      one = Times(one, by);
+      for (std::size_t i = 0; i < fitted_.size(); ++i)
+        if (i == 0 || fitted_[i] != fitted_[i - 1] + 1) first[i] = Times(first[i], step[i]);
+    }
+  }
+}
 
 BesideScan::BesideScan(const std::vector<double>& v, std::int64_t d, const Track& track,
                        const std::vector<std::int64_t>& lines, std::int64_t harmonics)
@@ -31,18 +74,15 @@ BesideScan::BesideScan(const std::vector<double>& v, std::int64_t d, const Track
   if (count < 8 || fitted_.empty()) return;
   factor_.assign(n_ * n_, 0.0);
   rhs_.assign(n_, 0.0);
-  std::vector<double> column(n_);
-  for (std::int64_t j = 0; j < count; ++j) {
-    const double w = HannAt(j, count);
-    if (!(w > 0.0)) continue;
-    Columns(j, column.data());
+  Walk([&](std::int64_t j, double w, const double* column) {
+    if (!(w > 0.0)) return;
     const double wv = w * v[static_cast<std::size_t>(j)];
     for (std::size_t p = 0; p < n_; ++p) {
       rhs_[p] += wv * column[p];
       const double wp = w * column[p];
       for (std::size_t q = 0; q <= p; ++q) factor_[p * n_ + q] += wp * column[q];
     }
-  }
+  });
   for (std::size_t p = 0; p < n_; ++p) {
     ridge_ = std::max(ridge_, factor_[p * n_ + p]);
     for (std::size_t q = 0; q < p; ++q) factor_[q * n_ + p] = factor_[p * n_ + q];
@@ -55,37 +95,18 @@ BesideScan::BesideScan(const std::vector<double>& v, std::int64_t d, const Track
   ok_ = true;
 }
 
-void BesideScan::Columns(std::int64_t j, double* column) const {
-  const double angle = track_.Angle(static_cast<double>(j * d_));
-  const std::complex<double> one = std::polar(1.0, angle);
-  std::complex<double> z;
-  column[0] = 1.0;
-  for (std::size_t i = 0; i < fitted_.size(); ++i) {
-    // Runs of neighbouring lines by powers; each run's first taken afresh.
-    if (i > 0 && fitted_[i] == fitted_[i - 1] + 1)
-      z *= one;
-    else
-      z = std::polar(1.0, static_cast<double>(fitted_[i]) * angle);
-    column[1 + 2 * i] = z.real();
-    column[2 + 2 * i] = z.imag();
-  }
-}
-
 double BesideScan::Held(double f, double part[2]) const {
   if (!ok_) return -1.0;
-  const auto count = static_cast<std::int64_t>(v_.size());
   // The part's columns against the lines' (C), against themselves (D), and against v (b).
-  std::vector<double> column(n_), c0(n_, 0.0), c1(n_, 0.0);
+  std::vector<double> c0(n_, 0.0), c1(n_, 0.0);
   double dd[3] = {0.0, 0.0, 0.0}, b[2] = {0.0, 0.0};
   const double turn = 2.0 * kPi * f * static_cast<double>(d_);
   std::complex<double> z, step = std::polar(1.0, turn);
-  for (std::int64_t j = 0; j < count; ++j) {
+  Walk([&](std::int64_t j, double w, const double* column) {
     if ((j & 1023) == 0) z = std::polar(1.0, turn * static_cast<double>(j));
-    const double w = HannAt(j, count);
     const double co = z.real(), si = z.imag();
-    z *= step;
-    if (!(w > 0.0)) continue;
-    Columns(j, column.data());
+    z = Times(z, step);
+    if (!(w > 0.0)) return;
     const double wc = w * co, ws = w * si;
     for (std::size_t p = 0; p < n_; ++p) {
       c0[p] += wc * column[p];
@@ -97,7 +118,7 @@ double BesideScan::Held(double f, double part[2]) const {
     const double vv = v_[static_cast<std::size_t>(j)];
     b[0] += wc * vv;
     b[1] += ws * vv;
-  }
+  });
   // The Schur complement S = D - C' G^-1 C and s = b - C' G^-1 a.
   std::vector<double> g0 = c0, g1 = c1;
   SolveFactored(factor_, g0.data(), n_);
@@ -124,13 +145,11 @@ void BesideScan::Left(std::vector<double>& left) const {
   const auto count = static_cast<std::int64_t>(v_.size());
   left.assign(static_cast<std::size_t>(count), 0.0);
   if (!ok_) return;
-  std::vector<double> column(n_);
-  for (std::int64_t j = 0; j < count; ++j) {
-    Columns(j, column.data());
+  Walk([&](std::int64_t j, double, const double* column) {
     double fit = 0.0;
     for (std::size_t p = 0; p < n_; ++p) fit += solved_[p] * column[p];
     left[static_cast<std::size_t>(j)] = v_[static_cast<std::size_t>(j)] - fit;
-  }
+  });
 }
 
 double RefinedBeside(const BesideScan& scan, double tone, double bin, double* held) {

@@ -630,35 +630,62 @@ double StrongestBeside(const std::vector<double>& v, std::int64_t d, double peri
   const double bin = 1.0 / static_cast<double>(count * d);
   std::vector<double> w;
   HannWeights(count, w);
-  // The Hann-weighted power at f (cycles a frame), its phasor turned point by point.
-  auto power = [&](double f) {
-    const std::complex<double> turn = std::polar(1.0, -2.0 * kPi * f * static_cast<double>(d));
-    std::complex<double> at = 1.0, sum = 0.0;
-    for (std::int64_t j = 0; j < count; ++j) {
-      if ((j & 1023) == 0) at = std::polar(1.0, -2.0 * kPi * f * static_cast<double>(j * d));
-      sum += w[static_cast<std::size_t>(j)] * v[static_cast<std::size_t>(j)] * at;
-      at *= turn;
+  // The Hann-weighted power at each of fs (cycles a frame), each phasor turned point by point;
+  // up to eight frequencies a pass, their sums side by side (each as it would be by itself).
+  auto powers = [&](const std::vector<double>& fs, std::vector<double>& out) {
+    constexpr std::size_t kSideBySide = 8;
+    out.assign(fs.size(), 0.0);
+    for (std::size_t from = 0; from < fs.size(); from += kSideBySide) {
+      const std::size_t m = std::min(kSideBySide, fs.size() - from);
+      // Real and imaginary parts apart (the product of two finite phasors as std::complex makes it).
+      double tr[kSideBySide] = {}, ti[kSideBySide] = {}, ar[kSideBySide] = {}, ai[kSideBySide] = {};
+      double sr[kSideBySide] = {}, si[kSideBySide] = {};
+      for (std::size_t i = 0; i < m; ++i) {
+        const std::complex<double> turn = std::polar(1.0, -2.0 * kPi * fs[from + i] * static_cast<double>(d));
+        tr[i] = turn.real();
+        ti[i] = turn.imag();
+      }
+      for (std::int64_t j = 0; j < count; ++j) {
+        if ((j & 1023) == 0)
+          for (std::size_t i = 0; i < m; ++i) {
+            const std::complex<double> at = std::polar(1.0, -2.0 * kPi * fs[from + i] * static_cast<double>(j * d));
+            ar[i] = at.real();
+            ai[i] = at.imag();
+          }
+        const double wv = w[static_cast<std::size_t>(j)] * v[static_cast<std::size_t>(j)];
+        for (std::size_t i = 0; i < kSideBySide; ++i) {
+          sr[i] += wv * ar[i];
+          si[i] += wv * ai[i];
+          const double re = ar[i] * tr[i] - ai[i] * ti[i];
+          ai[i] = ar[i] * ti[i] + ai[i] * tr[i];
+          ar[i] = re;
+        }
+      }
+      for (std::size_t i = 0; i < m; ++i) out[from + i] = sr[i] * sr[i] + si[i] * si[i];
     }
-    return std::norm(sum);
   };
   // A grid of a tenth of a bin about each line, then parabolas through the best, each a fifth as wide.
-  double best = 0.0, most = 0.0;
+  std::vector<double> grid, power;
   for (const std::int64_t k : lines) {
     const double centre = static_cast<double>(k) / period;
     for (double o = -bins; o <= bins + 1e-9; o += 0.1) {
       const double f = centre + o * bin;
       if (!(f > bin) || f >= 0.5 / static_cast<double>(d)) continue;
-      const double e = power(f);
-      if (e > most) {
-        most = e;
-        best = f;
-      }
+      grid.push_back(f);
     }
   }
+  powers(grid, power);
+  double best = 0.0, most = 0.0;
+  for (std::size_t i = 0; i < grid.size(); ++i)
+    if (power[i] > most) {
+      most = power[i];
+      best = grid[i];
+    }
   if (!(most > 0.0)) return 0.0;
   double step = 0.1 * bin;
   for (int round = 0; round < 4; ++round) {
-    const double lo = power(best - step), mid = power(best), hi = power(best + step);
+    powers({best - step, best, best + step}, power);
+    const double lo = power[0], mid = power[1], hi = power[2];
     const double curve = lo - 2.0 * mid + hi;
     if (curve < 0.0) best += std::clamp(0.5 * step * (lo - hi) / curve, -step, step);
     step *= 0.2;

@@ -264,7 +264,10 @@ class BesideScan {
   void Left(std::vector<double>& left) const;
 
  private:
-  void Columns(std::int64_t j, double* column) const;
+  // each(j, w, column) for every point j in turn: its Hann weight and the fit's columns there (the
+  // constant, then the cosine and sine of each line).
+  template <typename Each>
+  void Walk(Each each) const;
   const std::vector<double>& v_;
   std::int64_t d_;
   Track track_;

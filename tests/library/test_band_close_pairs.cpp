@@ -170,3 +170,69 @@ TEST(BandClosePairs, ALineFittedByItselfBesideAToneReadsWholeOnTheFactoryRecord)
 }
 
 }  // namespace
+
+namespace {
+
+// Units of 59-78 rpm with a mark a revolution (12-16 revolutions: the lines fitted jointly) whose
+// line in a transition (the first near 1 Hz, a harmonic near 30 or 200 Hz) lies 1.2-2.4 / T from a
+// steady tone of 0.3-1.5 times its swing, on either side, with 2-5 harmonics, on the factory
+// record: every band over the record and its first and last thirds within 2 % of its closed swing
+// (of the largest band's where it has none), "?" only where two parts lie closer than 1 / T across
+// an edge. The tone pulled the period the strongest lines' energy refines (its lobe leans on the
+// line's) within what the marks allow, and the line's joint fit took part of it: what the lines
+// left was the tone beside the line's misfit growing over the record, which no steady part read,
+// and the filters split the tone (band 3 read 1,137 codes for none beside a 200 x at 201.37 Hz
+// with the tone 2.06 / T above, and 20 % low beside a 180 x at 199.35 Hz with it 2.14 / T below).
+TEST(BandClosePairs, ALineFittedJointlyBesideAToneReadsWholeOnTheFactoryRecord) {
+  std::mt19937 gen(6);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  int unresolved = 0;
+  for (int trial = 0; trial < 12; ++trial) {
+    const int edge = trial % 3;
+    Record r;
+    r.rate = 2677;
+    r.n = 32768;
+    r.onEdge = 2e-4;
+    const double seconds = static_cast<double>(r.n) / r.rate;
+    const double line = edge == 0 ? 1.0 + 0.3 * unit(gen) : kEdges[edge] + 0.9 * kWidths[edge] * (unit(gen) - 0.5);
+    const int k = edge == 0 ? 1 : static_cast<int>(std::lround(line / ((12.0 + 4.0 * unit(gen)) / seconds)));
+    const double hz = line / k;
+    const int harmonics = 2 + static_cast<int>(unit(gen) * 4);
+    for (int h = 1; h <= harmonics; ++h)
+      if (h != k) r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    r.tones.push_back({line, 1200.0 * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    const double toneHz = line + (1.2 + 1.2 * unit(gen)) / seconds * (unit(gen) < 0.5 ? -1.0 : 1.0);
+    r.tones.push_back({toneHz, r.tones.back().amp * (0.3 + 1.2 * unit(gen)), kTwoPi * unit(gen)});
+    Mark(r, hz, 2, gen);
+    r.Fill();
+    char what[200];
+    std::snprintf(what, sizeof what, "%d: %.3f rpm (%.1f revolutions), %d x at %.4f Hz, tone %.4f Hz (%+.2f / T)", trial,
+                  60.0 * hz, hz * seconds, k, line, toneHz, (toneHz - line) * seconds);
+    const std::int32_t third = r.n / 3;
+    for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, third}, std::pair{r.n - third, r.n}}) {
+      const volumeread::Field got = r.Read(b0, b1);
+      const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+      std::array<double, 4> closed{};
+      double largest = 0.0;
+      for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = r.Swing(b, t0, t1));
+      for (int b = 1; b <= 3; ++b) {
+        const std::string at = std::string(what) + ", band " + std::to_string(b) + ", view " + std::to_string(b0) +
+                               ".." + std::to_string(b1);
+        ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+        if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+          EXPECT_TRUE(r.Unresolved(b, 1.03)) << at << ": no value where the record resolves its parts";
+          ++unresolved;
+          continue;
+        }
+        const double scale = closed[b] > 0.0 ? closed[b] : largest;
+        worst.Note(std::fabs(got.maxV[b] - closed[b]) / scale, at);
+        EXPECT_NEAR(got.maxV[b], closed[b], 0.02 * scale + 1.0) << at << ": " << got.maxV[b] << " for " << closed[b];
+      }
+    }
+  }
+  std::printf("a line fitted jointly beside a tone on the factory record: largest error %.3f %% (%s); %d unresolved\n",
+              100.0 * worst.share, worst.where.c_str(), unresolved);
+}
+
+}  // namespace

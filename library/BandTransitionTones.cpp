@@ -218,6 +218,7 @@ bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& k
   }
   Part other;
   other.w = other.start = at;
+  other.free = false;
   parts.push_back(other);
   // Then the other fitted free (or, where it would meet the line, held where it was found).
   std::vector<Part> fitted = parts;
@@ -604,11 +605,40 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
         if (i == nearest) at = held.size();
         held.push_back(fitted[i]);
       }
+      // The other rotation lines within 8 / T of it (farther, a line leaks under 6.3e-4 of itself
+      // into a Hann-weighted sum) held at their own frequencies too, each standing for the free
+      // parts within half of 1 / T of it (what their joint fit left there).
+      for (const double other : lineHz) {
+        const double wo = 2.0 * kPi * other / rate;
+        if (other == hz || !(std::fabs(other - hz) < beside)) continue;
+        for (std::size_t i = held.size(); i-- > 0;)
+          if (i != at && held[i].free && std::fabs(held[i].w - wo) < 0.5 * theta) {
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < at) --at;
+          }
+        bool clash = false;
+        for (const Part& q : held) clash = clash || std::fabs(q.w - wo) < kNearest * theta;
+        if (clash) continue;
+        Part line;
+        line.w = line.start = wo;
+        line.free = false;
+        line.line = true;
+        line.inside = wo >= 2.0 * kPi * lo / rate && wo <= 2.0 * kPi * hi / rate;
+        held.push_back(line);
+      }
       std::vector<Part> now = fitted;
       for (Part& p : now) p.free = false;
       double nowConstant = 0.0, nowTaken = 0.0, heldConstant = 0.0, heldTaken = 0.0;
       if (!Fit(room, n, centre, kernel, now, &nowConstant, &nowTaken)) continue;
-      if (!BesideLine(room, n, centre, kernel, held, at, wl, &heldConstant, &heldTaken) || !(heldTaken > nowTaken) ||
+      // Where the free parts about the line lie in more than the line's band, the record cannot
+      // tell them apart from it: a reading with the line where the marks put it that leaves no
+      // larger sample anywhere is kept though it takes a little less.
+      bool splits = false;
+      for (const Part& p : fitted)
+        splits = splits || (p.inside && p.free && std::fabs(p.w - wl) < theta &&
+                            BandOfLine(p.w * rate / (2.0 * kPi)) != BandOfLine(hz));
+      if (!BesideLine(room, n, centre, kernel, held, at, wl, &heldConstant, &heldTaken) ||
+          !(heldTaken > nowTaken || splits) ||
           !(LargestLeft(x, centre, heldConstant, held) < LargestLeft(x, centre, nowConstant, now)))
         continue;
       const std::vector<bool> heldSteady = Steady(room, x, centre, heldConstant, held);

@@ -222,17 +222,18 @@ TEST(BandShortRecords, ARopeOnTheFirstMeasurementStaysOutOfTheUpperBands) {
 }
 
 // A rope of 1-1.4 Hz 0.15-0.3 / T from the first line of a unit of 60-83 rpm (1-1.38 Hz, 1.8-2.5
-// revolutions), a mark a revolution, on the first measurement's 1.8 s: the two lie in band 2,
-// closer than the record resolves, and the lines' joint fit takes part of the rope; what it leaves
-// must go whole to band 2 with them (read as two parts across the 1-Hz edge, band 1 took up to
-// 1,208 of nothing and band 2 read 18 % high over a revolution, or both said "?"). Every band over
-// the record and over one to three revolutions between marks within 2 % of the rope's swing of
-// its closed form, none "?" (no two parts lie across an edge).
+// revolutions), a mark a revolution (two or more), on the first measurement's 1.8 s: the two lie
+// in band 2, closer than the record resolves, and the lines' joint fit takes part of the rope; what
+// it leaves must go whole to band 2 with them (read as two parts across the 1-Hz edge, band 1 took
+// up to 1,208 of nothing and band 2 read 18 % high over a revolution, or both said "?"). Every band
+// over the record and over one to three revolutions between marks within 2 % of the rope's swing
+// of its closed form, none "?" (no two parts lie across an edge).
 TEST(BandShortRecords, AFastRopeBesideASlowUnitsFirstLineStaysInItsBand) {
   std::mt19937 gen(1142);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Worst worst;
-  for (int trial = 0; trial < 12; ++trial) {
+  int checked = 0;
+  for (int trial = 0; trial < 20; ++trial) {
     Record r;
     r.rate = 18182;
     r.n = 32768;
@@ -244,6 +245,9 @@ TEST(BandShortRecords, AFastRopeBesideASlowUnitsFirstLineStaysInItsBand) {
       r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
     Mark(r, hz, 2, gen);
     const double ropeHz = hz + (0.15 + 0.15 * unit(gen)) * resolution;
+    // Two marks or more: the lines' frequencies are the marks' (one mark gives none).
+    if (r.marks.size() < 2) continue;
+    ++checked;
     const double amp = 0.5 * std::max(r.Swing(2, 0.0, 1.0 / hz), 1000.0) * (0.3 + 1.7 * unit(gen));
     r.tones.push_back({ropeHz, amp, kTwoPi * unit(gen)});
     r.Fill();
@@ -272,6 +276,7 @@ TEST(BandShortRecords, AFastRopeBesideASlowUnitsFirstLineStaysInItsBand) {
       }
     }
   }
+  EXPECT_GE(checked, 12);
   std::printf("a rope 0.15-0.3 / T beside a slow unit's first line on 1.8 s: within %.3f %% of the rope's swing "
               "(%s)\n",
               100.0 * worst.share, worst.where.c_str());

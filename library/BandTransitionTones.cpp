@@ -147,8 +147,10 @@ bool Throughout(const std::vector<double>& x, double w) {
 // their frequencies) by weighted least squares takes the most of the record: where a slow tone
 // lies, however little of a cycle the record holds (its spectrum's peak does not show it there, and
 // Gauss-Newton steps from it wander where the record holds under a cycle). Trials `step` apart,
-// then twice 1/8 as far apart about the best; the part is fitted at that frequency. False when
-// the most lies at `to` (what is taken there is the lobe of a part above) or no trial fits.
+// then twice 1/8 as far apart about the best, none below `from`; the part is fitted at that
+// frequency. False when the most lies at `to` (what is taken there is the lobe of a part above) or
+// at `from` (a part slower still, a curve of the record that a constant and a sinusoid cancel
+// into, not a tone), or no trial fits.
 bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& kernel,
                  const std::vector<Part>& parts, double from, double to, double step, Part* out) {
   const HeldScan held(room, n, centre, kernel, parts);
@@ -157,7 +159,7 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
   auto scan = [&](double lo, double hi, double by) {
     ws.clear();
     for (double w = lo; w <= hi + 1e-3 * by; w += by)
-      if (w > 0.0) ws.push_back(w);
+      if (w > 0.0 && w >= from) ws.push_back(w);
     held.Taken(ws, taken);
     for (std::size_t k = 0; k < ws.size(); ++k)
       if (taken[k] >= 0.0 && taken[k] > best) {
@@ -166,7 +168,7 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
       }
   };
   scan(from, to, step);
-  if (!(best >= 0.0) || at + step > to) return false;
+  if (!(best >= 0.0) || at + step > to || at < from + 0.5 * step) return false;
   for (int pass = 0; pass < 2; ++pass) {
     const double centreAt = at;
     scan(centreAt - step, centreAt + step, step / 8.0);

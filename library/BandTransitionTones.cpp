@@ -185,8 +185,8 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
 // closer to the line than a peak of the record's spectrum shows (it shows one peak between them).
 // The other's frequency is the one (kNearest-1 / T from the line, on either side) at which it takes
 // the most of the record beside the parts as they are, trials 1/16 / T apart then twice 8 times
-// finer; then it is fitted free (or, where it would meet the line, held there). False when no trial
-// fits.
+// finer; then it is fitted free (or, where it would meet the line, held there; where another free
+// part would meet a line, every part held). False when no trial fits.
 bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& kernel, std::vector<Part>& parts,
                 std::size_t i, double wl, double* constant, double* taken = nullptr) {
   const double theta = kernel.Theta();
@@ -229,6 +229,9 @@ bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& k
     parts = std::move(fitted);
     return true;
   }
+  if (Fit(room, n, centre, kernel, parts, constant, taken)) return true;
+  // A free part beside them that the steps take onto a line: every part held where it is.
+  for (Part& p : parts) p.free = false;
   return Fit(room, n, centre, kernel, parts, constant, taken);
 }
 

@@ -245,15 +245,27 @@ TEST(BandShortRecords, AFastRopeBesideASlowUnitsFirstLineStaysInItsBand) {
       r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
     Mark(r, hz, 2, gen);
     const double ropeHz = hz + (0.15 + 0.15 * unit(gen)) * resolution;
+    double amp = 0.5 * std::max(r.Swing(2, 0.0, 1.0 / hz), 1000.0) * (0.3 + 1.7 * unit(gen));
+    r.tones.push_back({ropeHz, amp, kTwoPi * unit(gen)});
+    // The first a unit whose line 2 and a part beside it (a free one the steps took onto the line)
+    // failed the held reading: 61.18 rpm, four harmonics, a 31.6-Hz line, a 1.142-Hz rope.
+    if (trial == 0) {
+      const double f = 1.0196158181176185;
+      r.tones = {{f, 662.545, 0.903033},      {2.0 * f, 548.802, 2.26067},  {3.0 * f, 323.07, 3.14873},
+                 {4.0 * f, 486.096, 3.45152}, {31.0 * f, 390.014, 3.43334}, {1.14196024514438, 2798.36, 5.40482}};
+      r.marks.clear();
+      for (double m = 0.3 * r.rate / f; m < r.n; m += r.rate / f)
+        r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+      amp = r.tones.back().amp;
+    }
     // Two marks or more: the lines' frequencies are the marks' (one mark gives none).
     if (r.marks.size() < 2) continue;
     ++checked;
-    const double amp = 0.5 * std::max(r.Swing(2, 0.0, 1.0 / hz), 1000.0) * (0.3 + 1.7 * unit(gen));
-    r.tones.push_back({ropeHz, amp, kTwoPi * unit(gen)});
     r.Fill();
     char what[160];
-    std::snprintf(what, sizeof what, "%d: %.2f rpm, a %.4f-Hz rope of %.0f (%.3f / T from the line)", trial, rpm,
-                  ropeHz, 2.0 * amp, (ropeHz - hz) / resolution);
+    std::snprintf(what, sizeof what, "%d: %.2f rpm, a %.4f-Hz rope of %.0f (%.3f / T from the line)", trial,
+                  60.0 * r.tones.front().hz, r.tones.back().hz, 2.0 * amp,
+                  (r.tones.back().hz - r.tones.front().hz) / resolution);
     std::vector<std::pair<std::int32_t, std::int32_t>> views = {{1, r.n}};
     const auto marks = static_cast<int>(r.marks.size());
     if (marks >= 2) {

@@ -141,7 +141,8 @@ TEST(BandSlowTonesOnShortRecords, NoPartSlowerThanTheRecordHoldsIsReadBesideASlo
     std::snprintf(what, sizeof what, "trial %d: %.2f rpm, %zu tones, %zu marks", trial, 60.0 * r.tones.front().hz,
                   r.tones.size(), r.marks.size());
     const std::int32_t third = r.n / 3;
-    const std::pair<std::int32_t, std::int32_t> views[] = {{1, r.n}, {1, third}, {third, 2 * third}, {r.n - third, r.n}};
+    const std::pair<std::int32_t, std::int32_t> views[] = {
+        {1, r.n}, {1, third}, {third, 2 * third}, {r.n - third, r.n}};
     for (const auto& [b0, b1] : views) {
       const volumeread::Field got = r.Read(b0, b1);
       const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;

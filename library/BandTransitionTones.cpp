@@ -752,6 +752,10 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
         }
         continue;
       }
+      // Two that cancel into a curve of the record, one larger than the record allows, are no
+      // reading of it (WithinRecord: a slow part of 0.3 of a cycle and 46,000 codes beside one of
+      // 6,400 read a 2,500-code rope of 0.37 Hz, and band 1 took twice its swing).
+      if (!WithinRecord(two[i], n, centre, level) || !WithinRecord(two.back(), n, centre, level)) continue;
       fitted = std::move(two);
       steady = twoSteady;
       constant = twoConstant;

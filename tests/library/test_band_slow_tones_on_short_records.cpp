@@ -168,3 +168,38 @@ TEST(BandSlowTonesOnShortRecords, NoPartSlowerThanTheRecordHoldsIsReadBesideASlo
 }
 
 }  // namespace
+
+namespace {
+
+// A 0.37-Hz rope (0.67 of its cycle in the record) 1.2 / T below the first line of a 62.5-rpm unit
+// with six harmonics, no mark or one, on the first measurement's 1.8 s: the part the search read of
+// the rope, not steady, must not be read again as two that cancel into a curve of the record (one
+// of 0.16 Hz and 46,000 codes beside one of 6,400: band 1 read 2.1 times the rope's swing). Every
+// band within the bound the slow units meet (25 % of the rope's swing; the kept sweep's) of its
+// closed swing, or "?" where two parts lie closer than 1.03 / T across an edge.
+TEST(BandSlowTonesOnShortRecords, ARopeBesideASlowUnitIsNotReadAsTwoPartsThatCancel) {
+  for (const int marks : {0, 1}) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const double f = 1.0409386606201751;
+    r.tones = {{f, 1159.24, 1.8742},        {2.0 * f, 568.173, 5.46962}, {3.0 * f, 540.606, 3.28243},
+               {4.0 * f, 499.873, 2.79239}, {5.0 * f, 355.583, 3.39822}, {6.0 * f, 246.985, 5.11588},
+               {0.36922228011214697, 2526.74, 1.63669}};
+    if (marks == 1) r.marks = {6100};
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    const double rope = 2.0 * r.tones.back().amp;
+    for (int b = 1; b <= 3; ++b) {
+      if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+        EXPECT_TRUE(r.Unresolved(b, 1.03)) << marks << " marks, band " << b;
+        continue;
+      }
+      const double closed = r.Swing(b, 0.0, (r.n - 1.0) / r.rate);
+      EXPECT_NEAR(got.maxV[b], closed, 0.25 * rope) << marks << " marks, band " << b << ": " << got.maxV[b]
+                                                     << " for " << closed;
+    }
+  }
+}
+
+}  // namespace

@@ -593,13 +593,17 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
     // Parts within 1 / T of a rotation line may be the line and a tone closer to it than the
     // record resolves, fitted as two parts wider apart than they are (each steady enough, their sum
     // not the record's): the line held at its own frequency and one part beside it is read too,
-    // and kept where it takes more of the record, both steady.
+    // and kept where it takes more of the record, both steady. A part not steady is so read up to
+    // 1.5 / T from the line: what the lines' joint fit left of a tone closer to it than the record
+    // resolves lies about 1 / T off (a rope 0.05 / T from a slow unit's first line left one 1.03 / T
+    // below it, which the filters split).
     for (const double hz : lineHz) {
       if (hz < lo || hz > hi) continue;
       const double wl = 2.0 * kPi * hz / rate;
       std::size_t nearest = fitted.size();
       for (std::size_t i = 0; i < fitted.size(); ++i)
-        if (fitted[i].inside && fitted[i].free && std::fabs(fitted[i].w - wl) < theta &&
+        if (fitted[i].inside && fitted[i].free &&
+            std::fabs(fitted[i].w - wl) < (steady[i] ? 1.0 : 1.5) * theta &&
             (nearest == fitted.size() || std::fabs(fitted[i].w - wl) < std::fabs(fitted[nearest].w - wl)))
           nearest = i;
       if (nearest == fitted.size()) continue;

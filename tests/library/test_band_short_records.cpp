@@ -227,7 +227,8 @@ TEST(BandShortRecords, ARopeOnTheFirstMeasurementStaysOutOfTheUpperBands) {
 // it leaves must go whole to band 2 with them (read as two parts across the 1-Hz edge, band 1 took
 // up to 1,208 of nothing and band 2 read 18 % high over a revolution, or both said "?"). Every band
 // over the record and over one to three revolutions between marks within 2 % of the rope's swing
-// of its closed form, none "?" (no two parts lie across an edge).
+// of its closed form, none "?" (no two parts lie across an edge). The first two units are two the
+// search read so, one with its rope 0.05 / T from the line.
 TEST(BandShortRecords, AFastRopeBesideASlowUnitsFirstLineStaysInItsBand) {
   std::mt19937 gen(1142);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -247,12 +248,27 @@ TEST(BandShortRecords, AFastRopeBesideASlowUnitsFirstLineStaysInItsBand) {
     const double ropeHz = hz + (0.15 + 0.15 * unit(gen)) * resolution;
     double amp = 0.5 * std::max(r.Swing(2, 0.0, 1.0 / hz), 1000.0) * (0.3 + 1.7 * unit(gen));
     r.tones.push_back({ropeHz, amp, kTwoPi * unit(gen)});
-    // The first a unit whose line 2 and a part beside it (a free one the steps took onto the line)
-    // failed the held reading: 61.18 rpm, four harmonics, a 31.6-Hz line, a 1.142-Hz rope.
+    // The first two units the search read so. The first, whose line 2 and a part beside it (a free
+    // one the steps took onto the line) failed the held reading: 61.18 rpm, four harmonics, a
+    // 31.6-Hz line, a 1.142-Hz rope.
     if (trial == 0) {
       const double f = 1.0196158181176185;
       r.tones = {{f, 662.545, 0.903033},      {2.0 * f, 548.802, 2.26067},  {3.0 * f, 323.07, 3.14873},
                  {4.0 * f, 486.096, 3.45152}, {31.0 * f, 390.014, 3.43334}, {1.14196024514438, 2798.36, 5.40482}};
+      r.marks.clear();
+      for (double m = 0.3 * r.rate / f; m < r.n; m += r.rate / f)
+        r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+      amp = r.tones.back().amp;
+    }
+    // The second one whose rope 0.05 / T from the line the joint fit took almost whole: what it left
+    // (a part 1.03 / T below the line, not steady) went to the filters, and band 1 read 62 of nothing.
+    if (trial == 1) {
+      const double f = 1.1553136303033114;
+      r.tones = {{f, 576.389, 2.4181},
+                 {2.0 * f, 521.452, 3.21459},
+                 {3.0 * f, 260.471, 4.92067},
+                 {27.0 * f, 176.544, 4.31312},
+                 {1.1285741318528399, 681.42, 4.57364}};
       r.marks.clear();
       for (double m = 0.3 * r.rate / f; m < r.n; m += r.rate / f)
         r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
@@ -289,7 +305,7 @@ TEST(BandShortRecords, AFastRopeBesideASlowUnitsFirstLineStaysInItsBand) {
     }
   }
   EXPECT_GE(checked, 12);
-  std::printf("a rope 0.15-0.3 / T beside a slow unit's first line on 1.8 s: within %.3f %% of the rope's swing "
+  std::printf("a rope beside a slow unit's first line on 1.8 s: within %.3f %% of the rope's swing "
               "(%s)\n",
               100.0 * worst.share, worst.where.c_str());
 }

@@ -168,7 +168,7 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
   auto scan = [&](double lo, double hi, double by) {
     ws.clear();
     for (double w = lo; w <= hi + 1e-3 * by; w += by)
-      if (w > 0.0) ws.push_back(w);
+      if (w > 0.0 && w >= from) ws.push_back(w);
     held.Taken(ws, taken);
     for (std::size_t k = 0; k < ws.size(); ++k)
       if (taken[k] >= 0.0 && taken[k] > best) {
@@ -194,8 +194,8 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
 // closer to the line than a peak of the record's spectrum shows (it shows one peak between them).
 // The other's frequency is the one (kNearest-1 / T from the line, on either side) at which it takes
 // the most of the record beside the parts as they are, trials 1/16 / T apart then twice 8 times
-// finer; then it is fitted free (or, where it would meet the line, held there). False when no trial
-// fits.
+// finer; then it is fitted free (or, where it would meet the line, held there; where another free
+// part would meet a line, every part held). False when no trial fits.
 bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& kernel, std::vector<Part>& parts,
                 std::size_t i, double wl, double* constant, double* taken = nullptr) {
   const double theta = kernel.Theta();
@@ -229,6 +229,7 @@ bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& k
   }
   Part other;
   other.w = other.start = at;
+  other.free = false;
   parts.push_back(other);
   // Then the other fitted free (or, where it would meet the line, held where it was found).
   std::vector<Part> fitted = parts;
@@ -237,6 +238,9 @@ bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& k
     parts = std::move(fitted);
     return true;
   }
+  if (Fit(room, n, centre, kernel, parts, constant, taken)) return true;
+  // A free part beside them that the steps take onto a line: every part held where it is.
+  for (Part& p : parts) p.free = false;
   return Fit(room, n, centre, kernel, parts, constant, taken);
 }
 
@@ -661,13 +665,17 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
     // Parts within 1 / T of a rotation line may be the line and a tone closer to it than the
     // record resolves, fitted as two parts wider apart than they are (each steady enough, their sum
     // not the record's): the line held at its own frequency and one part beside it is read too,
-    // and kept where it takes more of the record, both steady.
+    // and kept where it takes more of the record, both steady. A part not steady is so read up to
+    // 1.5 / T from the line: what the lines' joint fit left of a tone closer to it than the record
+    // resolves lies about 1 / T off (a rope 0.05 / T from a slow unit's first line left one 1.03 / T
+    // below it, which the filters split).
     for (const double hz : lineHz) {
       if (hz < lo || hz > hi) continue;
       const double wl = 2.0 * kPi * hz / rate;
       std::size_t nearest = fitted.size();
       for (std::size_t i = 0; i < fitted.size(); ++i)
-        if (fitted[i].inside && fitted[i].free && std::fabs(fitted[i].w - wl) < theta &&
+        if (fitted[i].inside && fitted[i].free &&
+            std::fabs(fitted[i].w - wl) < (steady[i] ? 1.0 : 1.5) * theta &&
             (nearest == fitted.size() || std::fabs(fitted[i].w - wl) < std::fabs(fitted[nearest].w - wl)))
           nearest = i;
       if (nearest == fitted.size()) continue;
@@ -678,11 +686,40 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
         if (i == nearest) at = held.size();
         held.push_back(fitted[i]);
       }
+      // The other rotation lines within 8 / T of it (farther, a line leaks under 6.3e-4 of itself
+      // into a Hann-weighted sum) held at their own frequencies too, each standing for the free
+      // parts within half of 1 / T of it (what their joint fit left there).
+      for (const double other : lineHz) {
+        const double wo = 2.0 * kPi * other / rate;
+        if (other == hz || !(std::fabs(other - hz) < beside)) continue;
+        for (std::size_t i = held.size(); i-- > 0;)
+          if (i != at && held[i].free && std::fabs(held[i].w - wo) < 0.5 * theta) {
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < at) --at;
+          }
+        bool clash = false;
+        for (const Part& q : held) clash = clash || std::fabs(q.w - wo) < kNearest * theta;
+        if (clash) continue;
+        Part line;
+        line.w = line.start = wo;
+        line.free = false;
+        line.line = true;
+        line.inside = wo >= 2.0 * kPi * lo / rate && wo <= 2.0 * kPi * hi / rate;
+        held.push_back(line);
+      }
       std::vector<Part> now = fitted;
       for (Part& p : now) p.free = false;
       double nowConstant = 0.0, nowTaken = 0.0, heldConstant = 0.0, heldTaken = 0.0;
       if (!Fit(room, n, centre, kernel, now, &nowConstant, &nowTaken)) continue;
-      if (!BesideLine(room, n, centre, kernel, held, at, wl, &heldConstant, &heldTaken) || !(heldTaken > nowTaken) ||
+      // Where the free parts about the line lie in more than the line's band, the record cannot
+      // tell them apart from it: a reading with the line where the marks put it that leaves no
+      // larger sample anywhere is kept though it takes a little less.
+      bool splits = false;
+      for (const Part& p : fitted)
+        splits = splits || (p.inside && p.free && std::fabs(p.w - wl) < theta &&
+                            BandOfLine(p.w * rate / (2.0 * kPi)) != BandOfLine(hz));
+      if (!BesideLine(room, n, centre, kernel, held, at, wl, &heldConstant, &heldTaken) ||
+          !(heldTaken > nowTaken || splits) ||
           !(LargestLeft(x, centre, heldConstant, held) < LargestLeft(x, centre, nowConstant, now)))
         continue;
       const std::vector<bool> heldSteady = Steady(room, x, centre, heldConstant, held);
@@ -791,6 +828,10 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
         }
         continue;
       }
+      // Two that cancel into a curve of the record, one larger than the record allows, are no
+      // reading of it (WithinRecord: a slow part of 0.3 of a cycle and 46,000 codes beside one of
+      // 6,400 read a 2,500-code rope of 0.37 Hz, and band 1 took twice its swing).
+      if (!WithinRecord(two[i], n, centre, level) || !WithinRecord(two.back(), n, centre, level)) continue;
       fitted = std::move(two);
       steady = twoSteady;
       constant = twoConstant;

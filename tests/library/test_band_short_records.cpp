@@ -221,6 +221,95 @@ TEST(BandShortRecords, ARopeOnTheFirstMeasurementStaysOutOfTheUpperBands) {
               100.0 * leak.share, leak.where.c_str(), 100.0 * slow.share, slow.where.c_str(), unresolved);
 }
 
+// A rope of 1-1.4 Hz 0.15-0.3 / T from the first line of a unit of 60-83 rpm (1-1.38 Hz, 1.8-2.5
+// revolutions), a mark a revolution (two or more), on the first measurement's 1.8 s: the two lie
+// in band 2, closer than the record resolves, and the lines' joint fit takes part of the rope; what
+// it leaves must go whole to band 2 with them (read as two parts across the 1-Hz edge, band 1 took
+// up to 1,208 of nothing and band 2 read 18 % high over a revolution, or both said "?"). Every band
+// over the record and over one to three revolutions between marks within 2 % of the rope's swing
+// of its closed form, none "?" (no two parts lie across an edge). The first two units are two the
+// search read so, one with its rope 0.05 / T from the line.
+TEST(BandShortRecords, AFastRopeBesideASlowUnitsFirstLineStaysInItsBand) {
+  std::mt19937 gen(1142);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  int checked = 0;
+  for (int trial = 0; trial < 20; ++trial) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const double resolution = static_cast<double>(r.rate) / r.n;
+    const double rpm = 60.1 + 22.9 * unit(gen);
+    const double hz = rpm / 60.0;
+    const int harmonics = 2 + static_cast<int>(unit(gen) * 6);
+    for (int h = 1; h <= harmonics; ++h)
+      r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    Mark(r, hz, 2, gen);
+    const double ropeHz = hz + (0.15 + 0.15 * unit(gen)) * resolution;
+    double amp = 0.5 * std::max(r.Swing(2, 0.0, 1.0 / hz), 1000.0) * (0.3 + 1.7 * unit(gen));
+    r.tones.push_back({ropeHz, amp, kTwoPi * unit(gen)});
+    // The first two units the search read so. The first, whose line 2 and a part beside it (a free
+    // one the steps took onto the line) failed the held reading: 61.18 rpm, four harmonics, a
+    // 31.6-Hz line, a 1.142-Hz rope.
+    if (trial == 0) {
+      const double f = 1.0196158181176185;
+      r.tones = {{f, 662.545, 0.903033},      {2.0 * f, 548.802, 2.26067},  {3.0 * f, 323.07, 3.14873},
+                 {4.0 * f, 486.096, 3.45152}, {31.0 * f, 390.014, 3.43334}, {1.14196024514438, 2798.36, 5.40482}};
+      r.marks.clear();
+      for (double m = 0.3 * r.rate / f; m < r.n; m += r.rate / f)
+        r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+      amp = r.tones.back().amp;
+    }
+    // The second one whose rope 0.05 / T from the line the joint fit took almost whole: what it left
+    // (a part 1.03 / T below the line, not steady) went to the filters, and band 1 read 62 of nothing.
+    if (trial == 1) {
+      const double f = 1.1553136303033114;
+      r.tones = {{f, 576.389, 2.4181},
+                 {2.0 * f, 521.452, 3.21459},
+                 {3.0 * f, 260.471, 4.92067},
+                 {27.0 * f, 176.544, 4.31312},
+                 {1.1285741318528399, 681.42, 4.57364}};
+      r.marks.clear();
+      for (double m = 0.3 * r.rate / f; m < r.n; m += r.rate / f)
+        r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+      amp = r.tones.back().amp;
+    }
+    // Two marks or more: the lines' frequencies are the marks' (one mark gives none).
+    if (r.marks.size() < 2) continue;
+    ++checked;
+    r.Fill();
+    char what[160];
+    std::snprintf(what, sizeof what, "%d: %.2f rpm, a %.4f-Hz rope of %.0f (%.3f / T from the line)", trial,
+                  60.0 * r.tones.front().hz, r.tones.back().hz, 2.0 * amp,
+                  (r.tones.back().hz - r.tones.front().hz) / resolution);
+    std::vector<std::pair<std::int32_t, std::int32_t>> views = {{1, r.n}};
+    const auto marks = static_cast<int>(r.marks.size());
+    if (marks >= 2) {
+      const int revs = std::min(marks - 1, 1 + static_cast<int>(unit(gen) * 3));
+      const int first = static_cast<int>(unit(gen) * (marks - revs));
+      views.push_back(
+          {r.marks[static_cast<std::size_t>(first)] + 1, r.marks[static_cast<std::size_t>(first + revs)] + 1});
+    }
+    for (const auto& [b0, b1] : views) {
+      const volumeread::Field got = r.Read(b0, b1);
+      const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+      for (int b = 1; b <= 3; ++b) {
+        const std::string at = std::string(what) + ", view " + std::to_string(b0) + ".." + std::to_string(b1) +
+                               ", band " + std::to_string(b);
+        EXPECT_GE(got.maxV[b], 0) << at << ": no value where the record reads its parts";
+        if (got.maxV[b] < 0) continue;
+        const double closed = r.Swing(b, t0, t1);
+        worst.Note(std::fabs(got.maxV[b] - closed) / (2.0 * amp), at);
+        EXPECT_NEAR(got.maxV[b], closed, 0.02 * 2.0 * amp) << at << ": " << got.maxV[b] << " for " << closed;
+      }
+    }
+  }
+  EXPECT_GE(checked, 12);
+  std::printf("a rope beside a slow unit's first line on 1.8 s: within %.3f %% of the rope's swing "
+              "(%s)\n",
+              100.0 * worst.share, worst.where.c_str());
+}
+
 // A slow rope the record holds under half a cycle of, beside units with a mark a revolution on the
 // first measurement's 1.8 s, against closed forms: a rope of 0.23-0.26 Hz (0.41-0.47 of its cycle in
 // the record) whose crest lies in the record's middle tenth, so that the record shows under its

@@ -173,3 +173,106 @@ TEST(BandSlowTonesOnShortRecords, ARopeBesideTheFirstLineLeavesNoCurveOfTheRecor
       "unresolved\n",
       100.0 * worst.share, worst.where.c_str(), unresolved);
 }
+
+namespace {
+
+// A unit of 60.5-83 rpm with no mark or one on 1.8 s (no rotation lines: its first line of 1-1.4
+// Hz and two to five harmonics are read as tones), half the units with a line and a tone near 30 Hz.
+// Band 1 holds nothing; the slow edge's search must not take for a tone a part slower than the
+// record holds a fifth of a cycle of, where a constant and a sinusoid cancel into what the other
+// parts' fit leaves (a part at the search's lowest trial read 73-138 codes into band 1, which
+// holds none). Every band over the record and its thirds within 2 % of its closed swing (of the
+// largest band's where it has none) and a code; "?" only where two parts lie closer than 1.03 / T
+// across an edge.
+TEST(BandSlowTonesOnShortRecords, NoPartSlowerThanTheRecordHoldsIsReadBesideASlowUnitsLines) {
+  std::mt19937 gen(7209);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  for (int trial = 0; trial < 16; ++trial) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const double rpm = 60.5 + 22.5 * unit(gen);
+    const double hz = rpm / 60.0;
+    const int harmonics = 2 + static_cast<int>(unit(gen) * 4);
+    for (int h = 1; h <= harmonics; ++h)
+      r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    if (trial % 2 == 1) {
+      const auto k = static_cast<int>(std::lround((30.0 + 6.0 * (unit(gen) - 0.5)) / hz));
+      r.tones.push_back({k * hz, 1200.0 * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+      r.tones.push_back({30.0 + 6.0 * (unit(gen) - 0.5), 1200.0 * (0.3 + 1.2 * unit(gen)), kTwoPi * unit(gen)});
+    }
+    Mark(r, hz, trial % 4 < 2 ? 0 : 1, gen);
+    // The first a unit the search read so: two harmonics, its 27 x and a tone near 30 Hz.
+    if (trial == 0)
+      r.tones = {{1.089151117009417, 482.825, 4.98643},
+                 {2.178302234018834, 311.845, 1.83059},
+                 {30.496231276263675, 442.019, 3.73149},
+                 {28.932127468694869, 688.431, 3.65704}};
+    r.Fill();
+    char what[120];
+    std::snprintf(what, sizeof what, "trial %d: %.2f rpm, %zu tones, %zu marks", trial, 60.0 * r.tones.front().hz,
+                  r.tones.size(), r.marks.size());
+    const std::int32_t third = r.n / 3;
+    const std::pair<std::int32_t, std::int32_t> views[] = {
+        {1, r.n}, {1, third}, {third, 2 * third}, {r.n - third, r.n}};
+    for (const auto& [b0, b1] : views) {
+      const volumeread::Field got = r.Read(b0, b1);
+      const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+      std::array<double, 4> closed{};
+      double largest = 0.0;
+      for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = r.Swing(b, t0, t1));
+      for (int b = 1; b <= 3; ++b) {
+        const std::string at = std::string(what) + ", view " + std::to_string(b0) + ".." + std::to_string(b1) +
+                               ", band " + std::to_string(b);
+        if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+          EXPECT_TRUE(r.Unresolved(b, 1.03)) << at << ": no value where the record resolves its parts";
+          continue;
+        }
+        ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+        const double scale = closed[b] > 0.0 ? closed[b] : largest;
+        worst.Note(std::fabs(got.maxV[b] - closed[b]) / scale, at);
+        EXPECT_NEAR(got.maxV[b], closed[b], 0.02 * scale + 1.0) << at << ": " << got.maxV[b] << " for " << closed[b];
+      }
+    }
+  }
+  std::printf("a slow unit's lines without a rotation on 1.8 s: largest error %.3f %% of the view's swing (%s)\n",
+              100.0 * worst.share, worst.where.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A 0.37-Hz rope (0.67 of its cycle in the record) 1.2 / T below the first line of a 62.5-rpm unit
+// with six harmonics, no mark or one, on the first measurement's 1.8 s: the part the search read of
+// the rope, not steady, must not be read again as two that cancel into a curve of the record (one
+// of 0.16 Hz and 46,000 codes beside one of 6,400: band 1 read 2.1 times the rope's swing). Every
+// band within the bound the slow units meet (25 % of the rope's swing; the kept sweep's) of its
+// closed swing, or "?" where two parts lie closer than 1.03 / T across an edge.
+TEST(BandSlowTonesOnShortRecords, ARopeBesideASlowUnitIsNotReadAsTwoPartsThatCancel) {
+  for (const int marks : {0, 1}) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const double f = 1.0409386606201751;
+    r.tones = {{f, 1159.24, 1.8742},        {2.0 * f, 568.173, 5.46962}, {3.0 * f, 540.606, 3.28243},
+               {4.0 * f, 499.873, 2.79239}, {5.0 * f, 355.583, 3.39822}, {6.0 * f, 246.985, 5.11588},
+               {0.36922228011214697, 2526.74, 1.63669}};
+    if (marks == 1) r.marks = {6100};
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    const double rope = 2.0 * r.tones.back().amp;
+    for (int b = 1; b <= 3; ++b) {
+      if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+        EXPECT_TRUE(r.Unresolved(b, 1.03)) << marks << " marks, band " << b;
+        continue;
+      }
+      const double closed = r.Swing(b, 0.0, (r.n - 1.0) / r.rate);
+      EXPECT_NEAR(got.maxV[b], closed, 0.25 * rope) << marks << " marks, band " << b << ": " << got.maxV[b]
+                                                     << " for " << closed;
+    }
+  }
+}
+
+}  // namespace

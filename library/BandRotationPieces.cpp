@@ -200,16 +200,38 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
   if (segments < 8) return PiecesSay::NotTheirs;
   const double knot = span / static_cast<double>(segments);
   const std::size_t n = static_cast<std::size_t>(segments) + 3;
-  // The marks walked from the first kept one (the revolution's), each gap counted in whole
-  // revolutions of the speed the last gaps give: a speed that wanders moves a long record's marks
-  // off any one straight line by more than a tenth of a revolution, which the revolution's own
-  // walk drops. A mark off a whole number of the walk's revolutions by more than a tenth of one
-  // is a stray pulse (or a doubled one), left out.
+  // The marks walked from the first kept one (the revolution's) both ways, each gap counted in
+  // whole revolutions of the speed the last gaps give: a speed that wanders moves a long record's
+  // marks off any one straight line by more than a tenth of a revolution, which the revolution's
+  // own walk drops (at the record's start too: its first kept mark may lie tens of seconds in). A
+  // mark off a whole number of the walk's revolutions by more than a tenth of one is a stray
+  // pulse (or a doubled one), left out.
   std::vector<std::int64_t> at = revolution.kept, counts = revolution.counts;
+  std::size_t anchor = 0;
   if (!revolution.every.empty() && !revolution.kept.empty()) {
-    at.assign(1, revolution.kept.front());
-    counts.assign(1, 0);
+    const std::int64_t start = revolution.kept.front();
+    // Backwards from it, then on from it; counts from it.
+    std::vector<std::int64_t> before, beforeCounts;
     double local = period;
+    std::int64_t last = start, count = 0;
+    for (auto it = revolution.every.rbegin(); it != revolution.every.rend(); ++it) {
+      const std::int64_t mark = *it;
+      if (mark >= last) continue;
+      const double gap = static_cast<double>(last - mark), turns = gap / local;
+      const double whole = std::round(turns);
+      if (whole < 1.0 || std::fabs(turns - whole) > kStrayTurns) continue;
+      last = mark;
+      count -= static_cast<std::int64_t>(whole);
+      before.push_back(mark);
+      beforeCounts.push_back(count);
+      local += kWalkFollows * (gap / whole - local);
+    }
+    at.assign(before.rbegin(), before.rend());
+    counts.assign(beforeCounts.rbegin(), beforeCounts.rend());
+    anchor = at.size();
+    at.push_back(start);
+    counts.push_back(0);
+    local = period;
     for (const std::int64_t mark : revolution.every) {
       if (mark <= at.back()) continue;
       const double gap = static_cast<double>(mark - at.back()), turns = gap / local;
@@ -229,7 +251,8 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
     if (static_cast<double>(at[i] - at[i - 1]) > knot) return PiecesSay::NotTheirs;
 
   // Each mark's departure from the straight line (revolutions).
-  const double first = std::round((static_cast<double>(at[0]) - origin) / period);
+  // The revolution counted at the walk's start is the straight line's nearest there.
+  const double first = std::round((static_cast<double>(at[anchor]) - origin) / period);
   std::vector<double> r(marks);
   for (std::size_t i = 0; i < marks; ++i)
     r[i] = first + static_cast<double>(counts[i]) - (static_cast<double>(at[i]) - origin) / period;

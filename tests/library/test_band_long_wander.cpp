@@ -1,7 +1,8 @@
 // Long records at a low rate of units whose speed wanders as a grid does, against closed forms:
 // marks at the record's start that the wander moves off the whole record's straight line by more
-// than a tenth of a revolution: the unit's phase is still followed over the whole record, and a
-// line just past an edge stays whole in its band.
+// than a tenth of a revolution (the unit's phase is still followed over the whole record, and a
+// line just past an edge stays whole in its band), and a steady tone a fraction of a hertz beside a
+// strong line near 200 Hz (the tone is no part of the unit's phase).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,6 +93,31 @@ TEST(BandLongWander, MarksTheWanderMovesOffTheRecordsLineAtItsStartFollowTheUnit
   Worst worst;
   ExpectViews(r, worst, "603.6 rpm swinging 0.15 % over 80 s");
   std::printf("marks moved off the record's line at its start: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}
+
+// A steady tone 0.2-0.4 Hz beside a strong line near 200 Hz (the 19 x of a 629-rpm unit at
+// 199.2 Hz, below the edge, and its 20 x beyond) on a long record of the unit wandering 0.02 Hz of
+// 50: the tone beats with the line every few seconds, as long as the phase's pieces, and would
+// bend the phase towards it if it were taken for the unit's. Each band within 1 % of its closed
+// form, the tone whole in band 3 with the line.
+TEST(BandLongWander, ASteadyToneBesideAStrongLineNearTheTopEdgeStaysOutOfThePhase) {
+  Worst worst;
+  for (const double apart : {-0.37, 0.23}) {
+    Record r = Unit(629.0 / 60.0);
+    r.speed.sines.push_back({4e-4, kTwoPi / 23.0, 1.1});
+    r.speed.sines.push_back({2e-4, kTwoPi / 61.0, 4.0});
+    const double amps[4][2] = {{1, 1500}, {2, 500}, {7, 300}, {19, 2000}};
+    for (const auto& [k, amp] : amps) r.Line(static_cast<int>(k), amp, 1.3 * k);
+    const double tone = 19.0 * r.speed.MeanHz() + apart;
+    r.parts.push_back({0, tone, 900.0, 0.4, BandOf(tone)});
+    r.Mark(0.1);
+    r.Fill();
+    char what[120];
+    std::snprintf(what, sizeof what, "629 rpm wandering 0.02 Hz, a tone %+.2f Hz from its 19 x (%.3f Hz)", apart, tone);
+    ExpectViews(r, worst, what);
+  }
+  std::printf("a tone beside a strong line near 200 Hz: largest error %.3f %% (%s)\n", 100.0 * worst.share,
               worst.where.c_str());
 }
 

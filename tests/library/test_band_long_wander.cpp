@@ -97,10 +97,11 @@ TEST(BandLongWander, MarksTheWanderMovesOffTheRecordsLineAtItsStartFollowTheUnit
 }
 
 // A steady tone 0.2-0.4 Hz beside a strong line near 200 Hz (the 19 x of a 629-rpm unit at
-// 199.2 Hz, below the edge, and its 20 x beyond) on a long record of the unit wandering 0.02 Hz of
-// 50: the tone beats with the line every few seconds, as long as the phase's pieces, and would
-// bend the phase towards it if it were taken for the unit's. Each band within 1 % of its closed
-// form, the tone whole in band 3 with the line.
+// 199.2 Hz, below the edge) on a long record of the unit wandering 0.02 Hz of 50: the tone beats
+// with the line every few seconds, as long as the phase's pieces, and would bend the phase towards
+// it if it were taken for the unit's. Each band within 1 % of its closed form, the tone whole in
+// band 3 with the line. With the phase bent to it, the line took part of the tone in and what was
+// left of the tone 0.23 Hz above it was no steady part: band 3 "?"; 0.37 Hz below, 1.04 % off.
 TEST(BandLongWander, ASteadyToneBesideAStrongLineNearTheTopEdgeStaysOutOfThePhase) {
   Worst worst;
   for (const double apart : {-0.37, 0.23}) {

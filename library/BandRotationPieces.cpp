@@ -7,6 +7,7 @@
 
 #include "BandRotation.h"
 #include "BandRotationParts.h"
+#include "FftEngine.h"
 
 namespace kelvora::bands::rotation {
 
@@ -166,6 +167,92 @@ struct Revolve {
   }
 };
 
+// A steady tone beside the strongest lines, within the reach of the phase's pieces (a beat of
+// it with a line is slower than a piece or two), that the steps would bend the phase towards:
+// the strongest peak of what the lines leave `r` (Hann-weighted) between kToneFrom / T and
+// 1 / `piece` of a line of weight a tenth of the top one's or more, standing kToneAbove times over
+// the spectrum's median power and held over both halves of the record (its phasor there within a
+// tenth of its amplitude). Its frequency (cycles a point) and phasor into `hz` and `c` (r's part
+// Re(c e^(i 2 pi hz j))); false where there is none.
+constexpr double kToneFrom = 8.0;
+constexpr double kToneAbove = 1e4;
+bool SteadyToneBeside(const std::vector<double>& r, const std::vector<std::complex<double>>& lines,
+                      double linesPerPoint, double piece, double* hz, std::complex<double>* c) {
+  const auto count = static_cast<std::int64_t>(r.size());
+  const std::size_t length = std::max<std::size_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(count)), 4);
+  const std::size_t half = length / 2;
+  // The real transform's pairs (even + i odd points), the Hann weight's cosine turned point by point.
+  std::vector<double> power(half, 0.0), im(half, 0.0);
+  {
+    const std::complex<double> step = std::polar(1.0, 2.0 * kPi / static_cast<double>(count));
+    std::complex<double> z = 1.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      if ((j & 1023) == 0) z = std::polar(1.0, 2.0 * kPi * static_cast<double>(j) / static_cast<double>(count));
+      const double v = 0.5 * (1.0 - z.real()) * r[static_cast<std::size_t>(j)];
+      ((j & 1) == 0 ? power : im)[static_cast<std::size_t>(j / 2)] = v;
+      z *= step;
+    }
+  }
+  fft::RealForward(power.data(), im.data(), length);
+  for (std::size_t i = 0; i < half; ++i) power[i] = power[i] * power[i] + im[i] * im[i];
+  im.assign(power.begin(), power.end());
+  std::nth_element(im.begin(), im.begin() + static_cast<std::ptrdiff_t>(half / 2), im.end());
+  const double floor = im[half / 2];
+  im = {};
+  double top = 0.0;
+  for (std::size_t k = 1; k < lines.size(); ++k)
+    top = std::max(top, std::norm(lines[k]) * static_cast<double>(k * k));
+  const double bin = 1.0 / static_cast<double>(length), near = kToneFrom / static_cast<double>(count);
+  if (!(near < 1.0 / piece)) return false;
+  double best = 0.0;
+  std::size_t at = 0;
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    if (!(std::norm(lines[k]) * static_cast<double>(k * k) >= 0.1 * top) || !(top > 0.0)) continue;
+    const double f = static_cast<double>(k) * linesPerPoint;
+    for (const double side : {-1.0, 1.0}) {
+      const double a = f + side * near, z = f + side * 1.0 / piece;
+      const auto lo = static_cast<std::int64_t>(std::ceil(std::min(a, z) / bin));
+      const auto hi = static_cast<std::int64_t>(std::floor(std::max(a, z) / bin));
+      for (std::int64_t i = std::max<std::int64_t>(lo, 1); i <= hi && i + 1 < static_cast<std::int64_t>(half); ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        if (power[u] > best && power[u] >= power[u - 1] && power[u] >= power[u + 1]) {
+          best = power[u];
+          at = u;
+        }
+      }
+    }
+  }
+  if (at == 0 || !(best > kToneAbove * floor)) return false;
+  // Its place between bins: the parabola through the logarithms of its three.
+  const double l0 = std::log(power[at - 1]), l1 = std::log(power[at]), l2 = std::log(power[at + 1]);
+  const double curve = l0 - 2.0 * l1 + l2;
+  const double f = (static_cast<double>(at) + (curve < 0.0 ? std::clamp(0.5 * (l0 - l2) / curve, -0.5, 0.5) : 0.0)) * bin;
+  // Its phasor over the whole record and over each half, each under a Hann weight of its own.
+  auto phasor = [&](std::int64_t from, std::int64_t to) {
+    std::complex<double> sum = 0.0, z, u;
+    const double span = static_cast<double>(to - from);
+    const std::complex<double> step = std::polar(1.0, -2.0 * kPi * f), hannStep = std::polar(1.0, 2.0 * kPi / span);
+    double weights = 0.0;
+    for (std::int64_t j = from; j < to; ++j) {
+      if (((j - from) & 1023) == 0) {
+        z = std::polar(1.0, -2.0 * kPi * f * static_cast<double>(j));
+        u = std::polar(1.0, 2.0 * kPi * static_cast<double>(j - from) / span);
+      }
+      const double h = 0.5 * (1.0 - u.real());
+      sum += h * r[static_cast<std::size_t>(j)] * z;
+      weights += h;
+      z *= step;
+      u *= hannStep;
+    }
+    return 2.0 * sum / weights;
+  };
+  const std::complex<double> whole = phasor(0, count), a = phasor(0, count / 2), b = phasor(count / 2, count);
+  if (!(std::abs(a - whole) < 0.1 * std::abs(whole)) || !(std::abs(b - whole) < 0.1 * std::abs(whole))) return false;
+  *hz = f;
+  *c = whole;
+  return true;
+}
+
 }  // namespace
 
 double SplineTurns(const std::vector<double>& spline, double knot, double frame) {
@@ -200,16 +287,38 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
   if (segments < 8) return PiecesSay::NotTheirs;
   const double knot = span / static_cast<double>(segments);
   const std::size_t n = static_cast<std::size_t>(segments) + 3;
-  // The marks walked from the first kept one (the revolution's), each gap counted in whole
-  // revolutions of the speed the last gaps give: a speed that wanders moves a long record's marks
-  // off any one straight line by more than a tenth of a revolution, which the revolution's own
-  // walk drops. A mark off a whole number of the walk's revolutions by more than a tenth of one
-  // is a stray pulse (or a doubled one), left out.
+  // The marks walked from the first kept one (the revolution's) both ways, each gap counted in
+  // whole revolutions of the speed the last gaps give: a speed that wanders moves a long record's
+  // marks off any one straight line by more than a tenth of a revolution, which the revolution's
+  // own walk drops (at the record's start too: its first kept mark may lie tens of seconds in). A
+  // mark off a whole number of the walk's revolutions by more than a tenth of one is a stray
+  // pulse (or a doubled one), left out.
   std::vector<std::int64_t> at = revolution.kept, counts = revolution.counts;
+  std::size_t anchor = 0;
   if (!revolution.every.empty() && !revolution.kept.empty()) {
-    at.assign(1, revolution.kept.front());
-    counts.assign(1, 0);
+    const std::int64_t start = revolution.kept.front();
+    // Backwards from it, then on from it; counts from it.
+    std::vector<std::int64_t> before, beforeCounts;
     double local = period;
+    std::int64_t last = start, count = 0;
+    for (auto it = revolution.every.rbegin(); it != revolution.every.rend(); ++it) {
+      const std::int64_t mark = *it;
+      if (mark >= last) continue;
+      const double gap = static_cast<double>(last - mark), turns = gap / local;
+      const double whole = std::round(turns);
+      if (whole < 1.0 || std::fabs(turns - whole) > kStrayTurns) continue;
+      last = mark;
+      count -= static_cast<std::int64_t>(whole);
+      before.push_back(mark);
+      beforeCounts.push_back(count);
+      local += kWalkFollows * (gap / whole - local);
+    }
+    at.assign(before.rbegin(), before.rend());
+    counts.assign(beforeCounts.rbegin(), beforeCounts.rend());
+    anchor = at.size();
+    at.push_back(start);
+    counts.push_back(0);
+    local = period;
     for (const std::int64_t mark : revolution.every) {
       if (mark <= at.back()) continue;
       const double gap = static_cast<double>(mark - at.back()), turns = gap / local;
@@ -229,7 +338,8 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
     if (static_cast<double>(at[i] - at[i - 1]) > knot) return PiecesSay::NotTheirs;
 
   // Each mark's departure from the straight line (revolutions).
-  const double first = std::round((static_cast<double>(at[0]) - origin) / period);
+  // The revolution counted at the walk's start is the straight line's nearest there.
+  const double first = std::round((static_cast<double>(at[anchor]) - origin) / period);
   std::vector<double> r(marks);
   for (std::size_t i = 0; i < marks; ++i)
     r[i] = first + static_cast<double>(counts[i]) - (static_cast<double>(at[i]) - origin) / period;
@@ -277,6 +387,8 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
   double mean = 0.0;
   for (const double v : x) mean += v;
   mean /= static_cast<double>(count);
+  // A steady tone beside the strongest lines (SteadyToneBeside), taken out of what the steps read.
+  std::vector<double> beside;
   auto pass = [&](const Revolve& lines, const std::vector<double>& at, Banded4* into) {
     double squares = 0.0;
     for (std::int64_t j = 0; j < count; ++j) {
@@ -288,7 +400,8 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
       for (std::size_t p = 0; p < 4; ++p) turns += b[p] * at[s + p];
       double value = 0.0, derivative = 0.0;
       lines.At(turns, value, derivative);
-      const double e = x[static_cast<std::size_t>(j)] - mean - value;
+      double e = x[static_cast<std::size_t>(j)] - mean - value;
+      if (!beside.empty()) e -= beside[static_cast<std::size_t>(j)];
       squares += e * e;
       if (into != nullptr) into->AddStep(s, b, derivative, e);
     }
@@ -311,6 +424,35 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
     Fit f = fit(track);
     if (!f.ok) break;
     fittedAt = spline;
+    if (round == 0) {
+      // What the lines leave along the marks' phase: a steady tone beside them beats with a line
+      // as slowly as the pieces follow, and the steps would bend the phase to take part of it in.
+      const Revolve all(f.lines, harmonics);
+      std::vector<double> left(static_cast<std::size_t>(count));
+      for (std::int64_t j = 0; j < count; ++j) {
+        const auto frame = static_cast<double>(j * d);
+        double t = 0.0, b[4];
+        const std::size_t s = Segment(n, knot, frame, t);
+        Basis(t, b);
+        double turns = (frame - origin) / period;
+        for (std::size_t p = 0; p < 4; ++p) turns += b[p] * spline[s + p];
+        double value = 0.0, derivative = 0.0;
+        all.At(turns, value, derivative);
+        left[static_cast<std::size_t>(j)] = x[static_cast<std::size_t>(j)] - mean - value;
+      }
+      double hz = 0.0;
+      std::complex<double> c;
+      if (SteadyToneBeside(left, f.lines, static_cast<double>(d) / period, knot / static_cast<double>(d), &hz, &c)) {
+        beside.resize(static_cast<std::size_t>(count));
+        const std::complex<double> step = std::polar(1.0, 2.0 * kPi * hz);
+        std::complex<double> z;
+        for (std::int64_t j = 0; j < count; ++j) {
+          if ((j & 1023) == 0) z = std::polar(1.0, 2.0 * kPi * hz * static_cast<double>(j));
+          beside[static_cast<std::size_t>(j)] = (c * z).real();
+          z *= step;
+        }
+      }
+    }
     const Revolve lines(f.lines, upTo);
     double best = std::numeric_limits<double>::infinity();
     std::vector<double> kept = spline, step(n, 0.0);

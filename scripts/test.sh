@@ -45,7 +45,10 @@ SANITIZE_EXCLUDE='acquisition_kill_recording|core_single_instance'
 # run. The tree builds these tests, what they link and the top layer, with
 # line tables for the reports but no full debug information. Each test
 # executable runs all its cases in one process (a process started under a
-# sanitizer costs seconds), so the time limit is an executable's.
+# sanitizer costs seconds), so the time limit is an executable's; ctest
+# starts the longest first (their seconds: KELVORA_TEST_COSTS in
+# tests/CMakeLists.txt), so that none is left running alone on one core at
+# the end of a two-core run.
 #
 # The same tree is the compile check: each of the program's layers is one
 # unity unit there, and it builds the top layer besides the tests, so that

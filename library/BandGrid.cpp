@@ -4,6 +4,7 @@
 #include "BandGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -37,6 +38,29 @@ double Window(double x) {
 }
 
 }  // namespace
+
+void QuinticCoefficients(const double* y, double* c) {
+  // The even part (c0, c2, c4) through the pairs' means and the odd part over u (c1, c3, c5)
+  // through their half differences over u, each a quadratic in v = u^2 through v = 0.25, 2.25,
+  // 6.25: Lagrange's weights of those three.
+  constexpr double v0 = 0.25, v1 = 2.25, v2 = 6.25;
+  constexpr double d0 = (v0 - v1) * (v0 - v2), d1 = (v1 - v0) * (v1 - v2), d2 = (v2 - v0) * (v2 - v1);
+  auto quadratic = [&](double e0, double e1, double e2, double* out) {
+    const double w0 = e0 / d0, w1 = e1 / d1, w2 = e2 / d2;
+    out[0] = w0 * v1 * v2 + w1 * v0 * v2 + w2 * v0 * v1;
+    out[1] = -(w0 * (v1 + v2) + w1 * (v0 + v2) + w2 * (v0 + v1));
+    out[2] = w0 + w1 + w2;
+  };
+  double even[3], odd[3];
+  quadratic(0.5 * (y[2] + y[3]), 0.5 * (y[1] + y[4]), 0.5 * (y[0] + y[5]), even);
+  quadratic((y[3] - y[2]) / 1.0, (y[4] - y[1]) / 3.0, (y[5] - y[0]) / 5.0, odd);
+  c[0] = even[0];
+  c[2] = even[1];
+  c[4] = even[2];
+  c[1] = odd[0];
+  c[3] = odd[1];
+  c[5] = odd[2];
+}
 
 bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::int64_t perPoint,
                     std::int64_t frames, double rate, double topHz, double fineRate) {
@@ -113,6 +137,7 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
         stored_.push_back(static_cast<std::int16_t>(CLng(values[static_cast<std::size_t>(j)] / step)));
     }
     fineCount_ = (frames - 1) * up_ / perPoint_ + 1;
+    follow_ = rate * static_cast<double>(up_) < 16.0 * topHz;
     identity_ = ++g_gridIdentities;
     // At least 32 frames a block: where the stored points are the record's own (a low rate) 32 ms
     // may be a point or two, whose extremes would cost more than the points.
@@ -284,17 +309,55 @@ BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int
         1e-12 * std::max(std::fabs(static_cast<double>(most)), std::fabs(static_cast<double>(least)));
     const double topFrom = static_cast<double>(most) - reach, bottomTo = static_cast<double>(least) + reach;
     double top = e.top, bottom = e.bottom;
+    // The peaks and troughs near the extremes, each with its parabola's vertex and how far its
+    // extreme may lie from it (Extreme); only those whose extreme may reach past every other's
+    // least are followed (the first kTurns of each kept for that, any more followed at once).
+    struct Turn {
+      std::int64_t g;
+      double vertex, move;
+    };
+    constexpr int kTurns = 32;
+    Turn peaks[kTurns], troughs[kTurns];
+    int peakCount = 0, troughCount = 0;
     for (g = first; g <= last; ++g) {
       const double b = at(g);
       if (b < topFrom && b > bottomTo) continue;
       const double a = at(g - 1), c = at(g + 1);
-      double high = b, low = b;
+      const double curve = a - 2.0 * b + c;
       const bool peak = b >= a && b >= c, trough = b <= a && b <= c;
-      if (peak && b >= topFrom) high = Extreme(g, true, at);
-      if (trough && b <= bottomTo) low = Extreme(g, false, at);
+      double high = b, low = b;
+      if (curve != 0.0 && (peak || trough)) {
+        const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+        const double vertex = b - 0.25 * (a - c) * p;
+        if (!follow_) {
+          if (peak) high = vertex;
+          if (trough) low = vertex;
+        } else {
+          const double move = kExtremeMove * std::fabs(curve);
+          if (peak && b >= topFrom) {
+            high = vertex - move;
+            if (peakCount < kTurns)
+              peaks[peakCount++] = {g, vertex, move};
+            else
+              high = Extreme(g, true, at);
+          }
+          if (trough && b <= bottomTo) {
+            low = vertex + move;
+            if (troughCount < kTurns)
+              troughs[troughCount++] = {g, vertex, move};
+            else
+              low = Extreme(g, false, at);
+          }
+        }
+      }
       top = std::max(top, high);
       bottom = std::min(bottom, low);
     }
+    const double topLeast = top, bottomMost = bottom;
+    for (int i = 0; i < peakCount; ++i)
+      if (peaks[i].vertex + peaks[i].move >= topLeast) top = std::max(top, Extreme(peaks[i].g, true, at));
+    for (int i = 0; i < troughCount; ++i)
+      if (troughs[i].vertex - troughs[i].move <= bottomMost) bottom = std::min(bottom, Extreme(troughs[i].g, false, at));
     e.top = top;
     e.bottom = bottom;
   }
@@ -399,8 +462,24 @@ double BandGrid::SwingBetween(double from, double to) const {
       }
       return sign * best;
     };
-    top = std::max({top, high, follow(xHigh, 1.0)});
-    bottom = std::min({bottom, low, follow(xLow, -1.0)});
+    // The band between two samples an eighth of a step apart lies within an eighth of a step's
+    // square times half its bend (under the second difference of the fine points about them,
+    // |curve|) of the higher: under |curve| / 128 with room to spare. A sample further than that
+    // below what is read already cannot give the top (the bottom), and is not followed.
+    auto bend = [&](double x) {
+      const std::int64_t i = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(x + 0.5)), first + 1, needed - 1);
+      return std::fabs(static_cast<double>(fine[i - 1 - base]) - 2.0 * static_cast<double>(fine[i - base]) +
+                       static_cast<double>(fine[i + 1 - base]));
+    };
+    top = std::max(top, high);
+    bottom = std::min(bottom, low);
+    if (needed - first >= 2) {
+      if (high + bend(xHigh) / 128.0 >= top) top = std::max(top, follow(xHigh, 1.0));
+      if (low - bend(xLow) / 128.0 <= bottom) bottom = std::min(bottom, follow(xLow, -1.0));
+    } else {
+      top = std::max(top, follow(xHigh, 1.0));
+      bottom = std::min(bottom, follow(xLow, -1.0));
+    }
   };
   if (g1 - g0 >= 2) {
     // The points g0..g1, each between two of them moved to its extreme (which lies within half a
@@ -458,11 +537,12 @@ const float* BandGrid::Near(std::int64_t first, std::int64_t last, std::int64_t*
     use = 1 - runs.recent;
     NearRun& run = runs.run[use];
     // The points from `first` to `last` and on over a block (as far as the grid's points reach):
-    // to the end of the block a read's end cuts and its right neighbour, where the next
+    // to the end of the block a read's end cuts and the three points past it (a read asks three
+    // on either side of its points, `first` three before its block's), where the next
     // revolution's read begins.
     const std::int64_t from = std::max<std::int64_t>(-1, first - kNearMargin);
     const std::int64_t end =
-        std::min(fineCount_, std::max(last + kNearMargin, first + block_ + 1));
+        std::min(fineCount_, std::max(last + kNearMargin, first + block_ + 6));
     run.base = FineRange(from, std::max(end, last), run.fine);
     run.last = run.base + static_cast<std::int64_t>(run.fine.size()) - 1;
     run.grid = identity_;

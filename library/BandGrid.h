@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -47,10 +48,14 @@ class BandGrid {
   void FinePoints(std::int64_t first, std::int64_t last, std::vector<float>& out) const;
   // The extreme about fine point g, a point above (top) or below both its neighbours, given fine
   // points `at(i)` for i within g-3..g+3 and -1..FineCount(): the parabola through the three gives
-  // its place, then the quintic through the six fine points nearest it (the band between them)
-  // is followed to its top (bottom) within half a step of g, twice by the parabola through it at
-  // sixteenths of a step. Within 0.03 % of a tone's amplitude at 9.5 points a cycle (the parabola
-  // alone: 0.43 %).
+  // its place (and its value, on a grid of 16 points a cycle of the band's top or more: within
+  // 0.06 %), then the quintic through the six fine points nearest it (the band between them)
+  // is followed to its top (bottom) within half a step of g by Newton's steps. Within 0.03 % of a
+  // tone's amplitude at 9.5 points a cycle (the parabola alone: 0.43 %). It lies within
+  // kExtremeMove x |the points' second difference| of the parabola's vertex (a tone at 9.5 points
+  // a cycle moves it by half that at most), so a point whose parabola lies further below another's
+  // extreme need not be followed.
+  static constexpr double kExtremeMove = 0.02;
   template <typename At>
   double Extreme(std::int64_t g, bool top, At at) const;
   // Bytes kept.
@@ -86,6 +91,9 @@ class BandGrid {
   std::int64_t reach_ = 0;   // stored points on either side the interpolation reads
   std::vector<float> taps_;  // phase p (1..up-1): taps 2 x reach for points i-reach+1..i+reach
   std::int64_t fineCount_ = 0;
+  // Whether the fine grid holds under 16 points a cycle of the band's top, where the parabola
+  // through three points reads a crest more than 0.06 % off and Extreme follows the quintic.
+  bool follow_ = true;
   std::int64_t block_ = 64;                    // fine points a block
   std::vector<float> blockTop_, blockBottom_;  // per block
 };
@@ -99,6 +107,9 @@ inline double QuinticAt(const double* y, double t) {
          l3 * r3 * (1.0 / 12.0) * y[3] + l4 * r4 * (-1.0 / 24.0) * y[4] + l5 * (1.0 / 120.0) * y[5];
 }
 
+// The coefficients of the quintic through y[0..5] at nodes -2.5, -1.5, .., 2.5 (u^0 .. u^5).
+void QuinticCoefficients(const double* y, double* c);
+
 template <typename At>
 double BandGrid::Extreme(std::int64_t g, bool top, At at) const {
   const double a = at(g - 1), b = at(g), c = at(g + 1);
@@ -107,21 +118,21 @@ double BandGrid::Extreme(std::int64_t g, bool top, At at) const {
   const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
   const double parabola = b - 0.25 * (a - c) * p;
   // The six fine points nearest the parabola's vertex (kept among the points made).
-  if (fineCount_ < 6) return parabola;
+  if (!follow_ || fineCount_ < 6) return parabola;
   const std::int64_t s = std::clamp<std::int64_t>(p >= 0.0 ? g - 2 : g - 3, -1, fineCount_ - 5);
-  double y[6];
+  double y[6], k[6];
   for (int i = 0; i < 6; ++i) y[i] = at(s + i);
-  const double sign = top ? 1.0 : -1.0;
-  const double lo = static_cast<double>(g - s) - 0.5, hi = lo + 1.0;
-  double t = static_cast<double>(g - s) + p;
-  constexpr double kStep = 1.0 / 16.0;
-  for (int i = 0; i < 2; ++i) {
-    const double m = sign * QuinticAt(y, t - kStep), z = sign * QuinticAt(y, t), q = sign * QuinticAt(y, t + kStep);
-    const double bend = m - 2.0 * z + q;
-    if (!(bend < 0.0)) break;
-    t = std::clamp(t + 0.5 * kStep * (m - q) / bend, lo, hi);
-  }
-  const double v = QuinticAt(y, t);
+  QuinticCoefficients(y, k);
+  // Node i at u = i - 2.5; the point g at u = g - s - 2.5.
+  const double centre = static_cast<double>(g - s) - 2.5;
+  double u = centre + p;
+  // A Newton's step to where the quintic's slope is 0, while it bends the extreme's way (from the
+  // parabola's vertex, a few hundredths of a step off at 9.5 points a cycle, to a ten-thousandth).
+  const double slope = k[1] + u * (2.0 * k[2] + u * (3.0 * k[3] + u * (4.0 * k[4] + u * 5.0 * k[5])));
+  const double bend = 2.0 * k[2] + u * (6.0 * k[3] + u * (12.0 * k[4] + u * 20.0 * k[5]));
+  if (top ? bend < 0.0 : bend > 0.0) u = std::clamp(u - slope / bend, centre - 0.5, centre + 0.5);
+  const double v = std::clamp(k[0] + u * (k[1] + u * (k[2] + u * (k[3] + u * (k[4] + u * k[5])))),
+                              parabola - kExtremeMove * std::fabs(curve), parabola + kExtremeMove * std::fabs(curve));
   return top ? std::max(v, b) : std::min(v, b);
 }
 

@@ -50,7 +50,7 @@ class BandGrid {
   // points `at(i)` for i within g-3..g+3 and -1..FineCount(): the parabola through the three gives
   // its place (and its value, on a grid of 16 points a cycle of the band's top or more: within
   // 0.06 %), then the quintic through the six fine points nearest it (the band between them)
-  // is followed to its top (bottom) within half a step of g by Newton's steps. Within 0.03 % of a
+  // is followed to its top (bottom) within half a step of g by a Newton's step. Within 0.04 % of a
   // tone's amplitude at 9.5 points a cycle (the parabola alone: 0.43 %). It lies within
   // kExtremeMove x |the points' second difference| of the parabola's vertex (a tone at 9.5 points
   // a cycle moves it by half that at most), so a point whose parabola lies further below another's

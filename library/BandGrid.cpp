@@ -4,6 +4,7 @@
 #include "BandGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -37,6 +38,29 @@ double Window(double x) {
 }
 
 }  // namespace
+
+void QuinticCoefficients(const double* y, double* c) {
+  // The even part (c0, c2, c4) through the pairs' means and the odd part over u (c1, c3, c5)
+  // through their half differences over u, each a quadratic in v = u^2 through v = 0.25, 2.25,
+  // 6.25: Lagrange's weights of those three.
+  constexpr double v0 = 0.25, v1 = 2.25, v2 = 6.25;
+  constexpr double d0 = (v0 - v1) * (v0 - v2), d1 = (v1 - v0) * (v1 - v2), d2 = (v2 - v0) * (v2 - v1);
+  auto quadratic = [&](double e0, double e1, double e2, double* out) {
+    const double w0 = e0 / d0, w1 = e1 / d1, w2 = e2 / d2;
+    out[0] = w0 * v1 * v2 + w1 * v0 * v2 + w2 * v0 * v1;
+    out[1] = -(w0 * (v1 + v2) + w1 * (v0 + v2) + w2 * (v0 + v1));
+    out[2] = w0 + w1 + w2;
+  };
+  double even[3], odd[3];
+  quadratic(0.5 * (y[2] + y[3]), 0.5 * (y[1] + y[4]), 0.5 * (y[0] + y[5]), even);
+  quadratic((y[3] - y[2]) / 1.0, (y[4] - y[1]) / 3.0, (y[5] - y[0]) / 5.0, odd);
+  c[0] = even[0];
+  c[2] = even[1];
+  c[4] = even[2];
+  c[1] = odd[0];
+  c[3] = odd[1];
+  c[5] = odd[2];
+}
 
 bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::int64_t perPoint,
                     std::int64_t frames, double rate, double topHz, double fineRate) {
@@ -113,6 +137,7 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
         stored_.push_back(static_cast<std::int16_t>(CLng(values[static_cast<std::size_t>(j)] / step)));
     }
     fineCount_ = (frames - 1) * up_ / perPoint_ + 1;
+    follow_ = rate * static_cast<double>(up_) < 16.0 * topHz;
     identity_ = ++g_gridIdentities;
     // At least 32 frames a block: where the stored points are the record's own (a low rate) 32 ms
     // may be a point or two, whose extremes would cost more than the points.
@@ -134,7 +159,9 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
         const std::int64_t b1 = std::min(blocks, b0 + run) - 1;
         const std::int64_t first = b0 * block_ - 1,
                            last = std::min(fineCount_ - 1, (b1 + 1) * block_ - 1) + 1;
-        const std::int64_t base = FineRange(first, last, fine);
+        // Three points more on either side: the quintic about a range's end point.
+        const std::int64_t base = FineRange(std::max<std::int64_t>(-1, first - 2),
+                                            std::min(fineCount_, last + 2), fine);
         for (std::int64_t b = b0; b <= b1; ++b) {
           const Extremes e = Scan(fine.data(), base, b * block_,
                                   std::min(fineCount_ - 1, (b + 1) * block_ - 1), first, last);
@@ -236,7 +263,7 @@ std::int64_t BandGrid::FineRange(std::int64_t first, std::int64_t last, std::vec
 }
 
 BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int64_t from, std::int64_t to,
-                                  std::int64_t lo, std::int64_t hi) {
+                                  std::int64_t lo, std::int64_t hi) const {
   auto at = [&](std::int64_t g) { return static_cast<double>(fine[g - base]); };
   Extremes e{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   // The points with both neighbours in the range read the parabola through them; the others
@@ -247,10 +274,11 @@ BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int
     e.bottom = std::min(e.bottom, at(g));
   }
   if (first <= last) {
-    // A vertex lies within an eighth of |a - c| of its point (|p| <= 1/2): a point further than
-    // that below the points' highest (above their lowest) cannot give the top (the bottom). The
-    // points' highest and lowest and the largest |a - c| first, four at a time; then the vertices
-    // of the points near them, each as the one-by-one scan makes it.
+    // The parabola's vertex lies within an eighth of |a - c| of its point (|p| <= 1/2), the band's
+    // extreme there within twice that: a point further than a quarter of it below the points'
+    // highest (above their lowest) cannot give the top (the bottom). The points' highest and
+    // lowest and the largest |a - c| first, four at a time; then the extremes about the points
+    // near them, each as the one-by-one scan makes it.
     float most = fine[first - base], least = most, steep = 0.0f;
     std::int64_t g = first;
     if (last - first + 1 >= 8) {
@@ -277,26 +305,59 @@ BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int
     }
     // The reach with room for the rounding of the floats' difference and of the vertex.
     const double reach =
-        0.125 * static_cast<double>(steep) * (1.0 + 1e-5) +
+        0.25 * static_cast<double>(steep) * (1.0 + 1e-5) +
         1e-12 * std::max(std::fabs(static_cast<double>(most)), std::fabs(static_cast<double>(least)));
     const double topFrom = static_cast<double>(most) - reach, bottomTo = static_cast<double>(least) + reach;
     double top = e.top, bottom = e.bottom;
+    // The peaks and troughs near the extremes, each with its parabola's vertex and how far its
+    // extreme may lie from it (Extreme); only those whose extreme may reach past every other's
+    // least are followed (the first kTurns of each kept for that, any more followed at once).
+    struct Turn {
+      std::int64_t g;
+      double vertex, move;
+    };
+    constexpr int kTurns = 32;
+    Turn peaks[kTurns], troughs[kTurns];
+    int peakCount = 0, troughCount = 0;
     for (g = first; g <= last; ++g) {
       const double b = at(g);
       if (b < topFrom && b > bottomTo) continue;
       const double a = at(g - 1), c = at(g + 1);
-      double high = b, low = b;
       const double curve = a - 2.0 * b + c;
       const bool peak = b >= a && b >= c, trough = b <= a && b <= c;
+      double high = b, low = b;
       if (curve != 0.0 && (peak || trough)) {
         const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
         const double vertex = b - 0.25 * (a - c) * p;
-        if (peak) high = vertex;
-        if (trough) low = vertex;
+        if (!follow_) {
+          if (peak) high = vertex;
+          if (trough) low = vertex;
+        } else {
+          const double move = kExtremeMove * std::fabs(curve);
+          if (peak && b >= topFrom) {
+            high = vertex - move;
+            if (peakCount < kTurns)
+              peaks[peakCount++] = {g, vertex, move};
+            else
+              high = Extreme(g, true, at);
+          }
+          if (trough && b <= bottomTo) {
+            low = vertex + move;
+            if (troughCount < kTurns)
+              troughs[troughCount++] = {g, vertex, move};
+            else
+              low = Extreme(g, false, at);
+          }
+        }
       }
       top = std::max(top, high);
       bottom = std::min(bottom, low);
     }
+    const double topLeast = top, bottomMost = bottom;
+    for (int i = 0; i < peakCount; ++i)
+      if (peaks[i].vertex + peaks[i].move >= topLeast) top = std::max(top, Extreme(peaks[i].g, true, at));
+    for (int i = 0; i < troughCount; ++i)
+      if (troughs[i].vertex - troughs[i].move <= bottomMost) bottom = std::min(bottom, Extreme(troughs[i].g, false, at));
     e.top = top;
     e.bottom = bottom;
   }
@@ -330,7 +391,7 @@ BandGrid::Extremes BandGrid::ExtremesOf(std::int64_t from, std::int64_t to) cons
     }
     const std::int64_t stop = std::min(to, end);
     std::int64_t base = 0;
-    const float* fine = Near(g - 1, stop + 1, &base);
+    const float* fine = Near(std::max<std::int64_t>(-1, g - 3), std::min(fineCount_, stop + 3), &base);
     const Extremes e = Scan(fine, base, g, stop, from, to);
     top = std::max(top, e.top);
     bottom = std::min(bottom, e.bottom);
@@ -349,7 +410,7 @@ double BandGrid::SwingBetween(double from, double to) const {
   const auto g1 = static_cast<std::int64_t>(std::floor(to + 1e-9));
   double top = -std::numeric_limits<double>::infinity(), bottom = std::numeric_limits<double>::infinity();
   // The band at positions a..b, eight a fine step: the quintic through the six fine points
-  // nearest each (a sampled peak lies within 1 - cos(pi / (8 x points a cycle)) of the top).
+  // nearest each, its highest and lowest samples followed to the band's extremes between a and b.
   auto sample = [&](double a, double b) {
     const auto lo = static_cast<std::int64_t>(std::floor(a)), hi = static_cast<std::int64_t>(std::floor(b));
     // The stencils stay among the points made: -1 .. FineCount().
@@ -358,37 +419,71 @@ double BandGrid::SwingBetween(double from, double to) const {
     std::int64_t base = 0;
     const std::int64_t first = stencil(lo), needed = std::min(fineCount_, stencil(hi) + 5);
     const float* fine = Near(first, needed, &base);
-    const auto pieces = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((b - a) * 8.0)));
-    for (std::int64_t i = 0; i <= pieces; ++i) {
-      const double x = i == pieces ? b : a + (b - a) * static_cast<double>(i) / static_cast<double>(pieces);
+    auto valueAt = [&](double x) {
       const std::int64_t s = stencil(static_cast<std::int64_t>(std::floor(x)));
       const float* y = fine + (s - base);
-      double v;
       if (s + 5 <= fineCount_) {
-        // Lagrange's weights of nodes 0..5 at t: the products of (t - m) over the other nodes
-        // (from the left and from the right) over those of (k - m).
-        const double t = x - static_cast<double>(s);
-        const double d0 = t, d1 = t - 1.0, d2 = t - 2.0, d3 = t - 3.0, d4 = t - 4.0, d5 = t - 5.0;
-        const double l1 = d0, l2 = l1 * d1, l3 = l2 * d2, l4 = l3 * d3, l5 = l4 * d4;
-        const double r4 = d5, r3 = r4 * d4, r2 = r3 * d3, r1 = r2 * d2, r0 = r1 * d1;
-        v = r0 * (-1.0 / 120.0) * static_cast<double>(y[0]) + l1 * r1 * (1.0 / 24.0) * static_cast<double>(y[1]) +
-            l2 * r2 * (-1.0 / 12.0) * static_cast<double>(y[2]) + l3 * r3 * (1.0 / 12.0) * static_cast<double>(y[3]) +
-            l4 * r4 * (-1.0 / 24.0) * static_cast<double>(y[4]) + l5 * (1.0 / 120.0) * static_cast<double>(y[5]);
-      } else {
-        // A grid of fewer than six points: the line through the two about x.
-        const std::int64_t i = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(x)), -1,
-                                                        std::max<std::int64_t>(fineCount_ - 1, -1));
-        const double t = x - static_cast<double>(i);
-        const double a = static_cast<double>(fine[i - base]);
-        v = i + 1 <= fineCount_ ? a + t * (static_cast<double>(fine[i + 1 - base]) - a) : a;
+        const double six[6] = {y[0], y[1], y[2], y[3], y[4], y[5]};
+        return QuinticAt(six, x - static_cast<double>(s));
       }
-      top = std::max(top, v);
-      bottom = std::min(bottom, v);
+      // A grid of fewer than six points: the line through the two about x.
+      const std::int64_t i = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(x)), -1,
+                                                      std::max<std::int64_t>(fineCount_ - 1, -1));
+      const double t = x - static_cast<double>(i);
+      const double at = static_cast<double>(fine[i - base]);
+      return i + 1 <= fineCount_ ? at + t * (static_cast<double>(fine[i + 1 - base]) - at) : at;
+    };
+    const auto pieces = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((b - a) * 8.0)));
+    double high = -std::numeric_limits<double>::infinity(), low = std::numeric_limits<double>::infinity();
+    double xHigh = a, xLow = a;
+    for (std::int64_t i = 0; i <= pieces; ++i) {
+      const double x = i == pieces ? b : a + (b - a) * static_cast<double>(i) / static_cast<double>(pieces);
+      const double v = valueAt(x);
+      if (v > high) {
+        high = v;
+        xHigh = x;
+      }
+      if (v < low) {
+        low = v;
+        xLow = x;
+      }
+    }
+    // The highest (lowest) sample followed to the band's extreme between a and b: twice the
+    // parabola through it at sixteenths of a step.
+    auto follow = [&](double x, double sign) {
+      constexpr double kStep = 1.0 / 16.0;
+      double best = sign * valueAt(x);
+      for (int i = 0; i < 2 && x - kStep >= a && x + kStep <= b; ++i) {
+        const double m = sign * valueAt(x - kStep), q = sign * valueAt(x + kStep);
+        const double bend = m - 2.0 * best + q;
+        if (!(bend < 0.0)) break;
+        x = std::clamp(x + 0.5 * kStep * (m - q) / bend, a, b);
+        best = std::max(best, sign * valueAt(x));
+      }
+      return sign * best;
+    };
+    // The band between two samples an eighth of a step apart lies within an eighth of a step's
+    // square times half its bend (under the second difference of the fine points about them,
+    // |curve|) of the higher: under |curve| / 128 with room to spare. A sample further than that
+    // below what is read already cannot give the top (the bottom), and is not followed.
+    auto bend = [&](double x) {
+      const std::int64_t i = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(x + 0.5)), first + 1, needed - 1);
+      return std::fabs(static_cast<double>(fine[i - 1 - base]) - 2.0 * static_cast<double>(fine[i - base]) +
+                       static_cast<double>(fine[i + 1 - base]));
+    };
+    top = std::max(top, high);
+    bottom = std::min(bottom, low);
+    if (needed - first >= 2) {
+      if (high + bend(xHigh) / 128.0 >= top) top = std::max(top, follow(xHigh, 1.0));
+      if (low - bend(xLow) / 128.0 <= bottom) bottom = std::min(bottom, follow(xLow, -1.0));
+    } else {
+      top = std::max(top, follow(xHigh, 1.0));
+      bottom = std::min(bottom, follow(xLow, -1.0));
     }
   };
   if (g1 - g0 >= 2) {
-    // The points g0..g1, each between two of them moved to its parabola's top (which reaches
-    // half a step beyond it); the rest, from the ends to the second point inside, sampled.
+    // The points g0..g1, each between two of them moved to its extreme (which lies within half a
+    // step of it); the rest, from the ends to the second point inside, sampled.
     const Extremes e = ExtremesOf(g0, g1);
     top = e.top;
     bottom = e.bottom;
@@ -442,11 +537,12 @@ const float* BandGrid::Near(std::int64_t first, std::int64_t last, std::int64_t*
     use = 1 - runs.recent;
     NearRun& run = runs.run[use];
     // The points from `first` to `last` and on over a block (as far as the grid's points reach):
-    // to the end of the block a read's end cuts and its right neighbour, where the next
+    // to the end of the block a read's end cuts and the three points past it (a read asks three
+    // on either side of its points, `first` three before its block's), where the next
     // revolution's read begins.
     const std::int64_t from = std::max<std::int64_t>(-1, first - kNearMargin);
     const std::int64_t end =
-        std::min(fineCount_, std::max(last + kNearMargin, first + block_ + 1));
+        std::min(fineCount_, std::max(last + kNearMargin, first + block_ + 6));
     run.base = FineRange(from, std::max(end, last), run.fine);
     run.last = run.base + static_cast<std::int64_t>(run.fine.size()) - 1;
     run.grid = identity_;

@@ -33,24 +33,22 @@ BandGrid MakeGrid(std::int64_t points, At at) {
 }
 
 // The swing over fine points from..to as the contract reads it, one point at a time: every point,
-// and a point above (below) both its neighbours inside the range moved to the top (bottom) of the
-// parabola through the three.
+// and a point above (below) both its neighbours inside the range moved to its extreme (the band
+// between the fine points about it, BandGrid::Extreme).
 double OneByOne(const BandGrid& grid, std::int64_t from, std::int64_t to) {
   if (to <= from) return 0.0;
   std::vector<float> fine;
-  grid.FinePoints(from, to, fine);
-  auto v = [&](std::int64_t g) { return static_cast<double>(fine[static_cast<std::size_t>(g - from)]); };
+  const std::int64_t first = std::max<std::int64_t>(-1, from - 3), last = std::min(grid.FineCount(), to + 3);
+  grid.FinePoints(first, last, fine);
+  auto v = [&](std::int64_t g) { return static_cast<double>(fine[static_cast<std::size_t>(g - first)]); };
   double top = -std::numeric_limits<double>::infinity(), bottom = std::numeric_limits<double>::infinity();
   for (std::int64_t g = from; g <= to; ++g) {
     double high = v(g), low = v(g);
     if (g > from && g < to) {
       const double a = v(g - 1), b = v(g), c = v(g + 1);
-      const double curve = a - 2.0 * b + c;
-      // The parabola through (-1, a), (0, b), (1, c) has its vertex at (a - c) / (2 curve).
-      if (curve != 0.0) {
-        const double vertex = b - (a - c) * (a - c) / (8.0 * curve);
-        if (b >= a && b >= c) high = vertex;
-        if (b <= a && b <= c) low = vertex;
+      if (a - 2.0 * b + c != 0.0) {
+        if (b >= a && b >= c) high = grid.Extreme(g, true, v);
+        if (b <= a && b <= c) low = grid.Extreme(g, false, v);
       }
     }
     top = std::max(top, high);
@@ -154,4 +152,44 @@ TEST(BandGrid, AQuietStretchKeepsItsOwnResolution) {
   const auto up = static_cast<std::int64_t>(std::lround(beside.FinePerFrame() * kPerPoint));
   for (std::int64_t g = 0; g <= 800; g += up)
     ASSERT_NEAR(b[static_cast<std::size_t>(g)], loud(g / up), BandGrid::kStoreError) << g;
+}
+
+// The top band's tones up to its transition's end at 2,000 fine points a second (9.5 points a cycle
+// of 210 Hz: a record of 1,000 Hz halved), over ranges of 5 to 50 ms anywhere: the sine's own
+// peak-to-peak over the range within 0.1 % of its amplitude and the kept error (the quintic
+// between six fine points is within 0.04 % of a tone at 9.5 points a cycle at each extreme; the
+// parabola through three read a crest up to 0.43 % off, and a crest beside a range's end was
+// sampled at eighths of a step).
+TEST(BandGrid, ATopBandCrestBetweenFinePointsReadsItsTop) {
+  std::mt19937 gen(12);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr double kLowRate = 500.0, kAmp = 3000.0;
+  constexpr std::int64_t kTwo = 2, kPoints = 5000;
+  for (const double hz : {120.0, 150.0, 185.0, 199.0, 210.0}) {
+    for (int trial = 0; trial < 4; ++trial) {
+      const double phase = kTwoPi * unit(gen);
+      auto at = [&](double frame) { return kAmp * std::sin(kTwoPi * hz * frame / (kLowRate * kTwo) + phase); };
+      std::vector<double> values(static_cast<std::size_t>(kLead + kPoints + kTrail));
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = at(static_cast<double>((static_cast<std::int64_t>(i) - kLead) * kTwo));
+      BandGrid grid;
+      ASSERT_TRUE(grid.Make(values, kLead, kTwo, kPoints * kTwo, kLowRate, 210.0, 2000.0));
+      ASSERT_NEAR(grid.FinePerFrame() * kLowRate * kTwo, 2000.0, 1e-9);
+      for (int v = 0; v < 100; ++v) {
+        const double length = (0.005 + 0.045 * unit(gen)) * kLowRate * kTwo;  // frames
+        const double from = 100.0 + unit(gen) * (kPoints * kTwo - 200.0 - length), to = from + length;
+        // The sine's swing over from..to: its ends and the crests and troughs between them.
+        double hi = std::max(at(from), at(to)), lo = std::min(at(from), at(to));
+        const double w = kTwoPi * hz / (kLowRate * kTwo);
+        for (double k = std::ceil((w * from + phase - kTwoPi / 4.0) / (kTwoPi / 2.0));; k += 1.0) {
+          const double crest = (kTwoPi / 4.0 + k * kTwoPi / 2.0 - phase) / w;
+          if (crest > to) break;
+          hi = std::max(hi, at(crest));
+          lo = std::min(lo, at(crest));
+        }
+        const double got = grid.SwingBetween(from * grid.FinePerFrame(), to * grid.FinePerFrame());
+        ASSERT_NEAR(got, hi - lo, 0.001 * kAmp + 2.0 * BandGrid::kStoreError)
+            << hz << " Hz, frames " << from << ".." << to;
+      }
+    }
+  }
 }

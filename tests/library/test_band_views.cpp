@@ -63,6 +63,98 @@ std::vector<std::int16_t> Codes(std::int32_t n, std::int32_t rate, const std::ve
 // the record has the record around it as the filters' whole context.
 std::int32_t Inside(std::int32_t rate) { return static_cast<std::int32_t>(std::ceil(2.5 * rate)); }
 
+// The band filters as the design states them, each band at the rate it is kept at: the 1, 30 and
+// 200 Hz edges' low-passes (the ideal low-pass times a Kaiser window of beta 4 and half-length
+// 1.35 / its transition width of 0.6, 6 and 20 Hz; an edge whose transition the rate cannot hold
+// passes all), band 3 at the record decimated to 560 points a second or more (halved from 880 Hz),
+// band 2 at 110 or more, band 1 at 12 or more.
+double BesselI0(double x) {
+  double term = 1.0, sum = 1.0;
+  for (int k = 1; k < 300 && term > 1e-17 * sum; ++k) {
+    term *= 0.25 * x * x / (static_cast<double>(k) * k);
+    sum += term;
+  }
+  return sum;
+}
+double LowPass(int edge, double rate, double hz) {
+  const double edges[3] = {1.0, 30.0, 200.0}, widths[3] = {0.6, 6.0, 20.0};
+  if (edges[edge] + 0.5 * widths[edge] > 0.5 * rate) return 1.0;
+  const double half = 1.35 / widths[edge] * rate, fc = edges[edge] / rate;
+  double h = 2.0 * fc;
+  for (std::int64_t n = 1; n <= static_cast<std::int64_t>(std::floor(half)); ++n) {
+    const double u = n / half;
+    const double w = BesselI0(4.0 * std::sqrt(std::max(0.0, 1.0 - u * u))) / BesselI0(4.0);
+    h += 2.0 * std::sin(kTwoPi * fc * n) / (kTwoPi / 2.0 * n) * w * std::cos(kTwoPi * hz * n / rate);
+  }
+  return h;
+}
+std::array<double, 3> BandRates(double rate) {
+  auto down = [](double r, double floor) { return r / std::max(1.0, std::floor(r / floor)); };
+  double low = down(rate, 560.0);
+  if (low == rate && rate >= 880.0) low = rate / 2.0;
+  const double r2 = down(low, 110.0);
+  return {down(r2, 12.0), r2, low};
+}
+// Band b's (1..3) response to a tone of `hz`, as a bound of its size: each decimation on the way
+// to the band's rate passes to its band's top (212, 36, 1.6 Hz) and stops 80 dB down from its rate
+// less that (a tone there counts 1e-4), a tone between them counted as passing whole to its alias
+// (the frequency it folds to at the lower rate), where the band's filter reads it.
+double BandGain(int b, double rate, double hz) {
+  const std::array<double, 3> r = BandRates(rate);
+  const double pass[3] = {1.6, 36.0, 212.0};
+  double from = rate, gain = 1.0;
+  for (int t = 3; t >= b; --t) {
+    const double to = r[static_cast<std::size_t>(t - 1)];
+    if (to < from) {
+      if (hz > to - pass[t - 1]) gain = 1e-4;
+      hz = std::fmod(hz, to);
+      if (hz > 0.5 * to) hz = to - hz;
+    }
+    from = to;
+  }
+  const double at = r[static_cast<std::size_t>(b - 1)];
+  const double h = b == 1 ? LowPass(0, at, hz) : LowPass(b - 1, at, hz) - LowPass(b - 2, at, hz);
+  return gain < 1.0 ? gain : std::fabs(h);
+}
+// Band b's response to a tone of its own of `hz` (no decimation stops it).
+double BandResponse(int b, double rate, double hz) {
+  const std::array<double, 3> r = BandRates(rate);
+  const double at = r[static_cast<std::size_t>(b - 1)];
+  return b == 1 ? LowPass(0, at, hz) : LowPass(b - 1, at, hz) - LowPass(b - 2, at, hz);
+}
+
+// The peak-to-peak over t0..t1 of the sum of `tones`, each times its gain: sampled at 200 points
+// a cycle of the fastest, the highest and lowest samples then followed by Newton's steps to the
+// sum's extremes (the ends are samples).
+double GainedSwing(const std::vector<Tone>& tones, const std::vector<double>& gain, double t0, double t1) {
+  double fastest = 0.0;
+  for (const Tone& t : tones) fastest = std::max(fastest, t.hz);
+  const auto steps = std::max<std::int64_t>(64, static_cast<std::int64_t>(std::ceil((t1 - t0) * fastest * 200.0)));
+  auto value = [&](double t, int order) {
+    double v = 0.0;
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+      const double w = kTwoPi * tones[i].hz, x = w * t + tones[i].phase, a = gain[i] * tones[i].amp;
+      v += order == 0 ? a * std::sin(x) : order == 1 ? a * w * std::cos(x) : -a * w * w * std::sin(x);
+    }
+    return v;
+  };
+  double hi = -1e300, lo = 1e300, tHi = t0, tLo = t0;
+  for (std::int64_t i = 0; i <= steps; ++i) {
+    const double t = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(steps);
+    const double v = value(t, 0);
+    if (v > hi) hi = v, tHi = t;
+    if (v < lo) lo = v, tLo = t;
+  }
+  for (double* t : {&tHi, &tLo}) {
+    for (int k = 0; k < 4; ++k) {
+      const double second = value(*t, 2);
+      if (second == 0.0) break;
+      *t = std::clamp(*t - value(*t, 1) / second, t0, t1);
+    }
+  }
+  return std::max(hi, value(tHi, 0)) - std::min(lo, value(tLo, 0));
+}
+
 }  // namespace
 
 // One tone a channel, one channel a band (band 1 at 0.05-0.65 Hz, band 2 at 1.35-27 Hz, band 3 at
@@ -200,4 +292,66 @@ TEST(BandViews, EveryRateFromOneHertzReadsNoBandAboveItsTone) {
       EXPECT_LE(static_cast<double>(VolumeBandBytesKept()), 7.0 * n + 65536.0) << what;
     }
   }
+}
+
+// Records of tones in every band (one or two a band, clear of the edges' transitions: 0.05-0.5 Hz and
+// 2-15 Hz of 200-600 codes, 120-185 Hz of 2,000-4,000) at the factory record's rate, the first
+// measurement's and 1,000 Hz, over views of 5 to 50 ms (and 17 frames at least) anywhere inside
+// the record by the filters' reach: each band reads its own tones through its response as the
+// filters' design gives it (the closed form over the view), within 0.1 % of that swing, 0.01 % of
+// its tones' amplitudes and a code and a half (the truncation's unit and what the codes keep),
+// with the stop-band leakage of the other bands' tones on top (their swing times the band's
+// response to them, as BandGain bounds it). The grid, the quintic between its points and the
+// decimation keep well within that; a crest between fine points read by the parabola through three
+// was up to 0.43 % of the amplitude off (band 3 at 9.5 points a cycle).
+TEST(BandViews, ShortViewsOfTonesInEveryBandReadEachBandsOwnThroughItsFilter) {
+  std::mt19937 gen(1104);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double worst = 0.0;
+  std::string where;
+  for (const std::int32_t rate : {1000, 2677, 18182}) {
+    for (int record = 0; record < 2; ++record) {
+      const std::int32_t n = 10 * rate;
+      std::vector<Tone> tones;
+      std::vector<int> band;
+      const double lo[3] = {0.05, 2.0, 120.0}, hi[3] = {0.5, 15.0, 185.0}, least[3] = {200.0, 200.0, 2000.0};
+      for (int b = 0; b < 3; ++b)
+        for (int i = 0, count = 1 + static_cast<int>(unit(gen) * 2); i < count; ++i) {
+          tones.push_back({least[b] * (1.0 + unit(gen)), lo[b] * std::pow(hi[b] / lo[b], unit(gen)), kTwoPi * unit(gen)});
+          band.push_back(b + 1);
+        }
+      const std::vector<std::int16_t> codes = Codes(n, rate, {tones});
+      for (int view = 0; view < 16; ++view) {
+        const double seconds = 0.005 * std::pow(10.0, unit(gen));
+        // A view of 16 frames or fewer has no spectrum, and so no band value.
+        const auto length = std::max<std::int32_t>(17, static_cast<std::int32_t>(std::lround(seconds * rate)));
+        const std::int32_t begin = 1 + Inside(rate) + static_cast<std::int32_t>(unit(gen) * (n - 2 * Inside(rate) - length));
+        const std::int32_t end = begin + length - 1;
+        const double t0 = (begin - 1.0) / rate, t1 = (end - 1.0) / rate;
+        const volumeread::Field got = volumeread::Read(codes.data(), n, rate, {}, begin, end, 1 << 20);
+        for (int b = 1; b <= 3; ++b) {
+          std::vector<double> gain;
+          double amplitude = 0.0, leakage = 0.0;
+          for (std::size_t i = 0; i < tones.size(); ++i) {
+            const bool own = band[i] == b;
+            gain.push_back(own ? BandResponse(b, rate, tones[i].hz) : 0.0);
+            if (own) amplitude += tones[i].amp;
+            if (!own) leakage += 2.0 * tones[i].amp * BandGain(b, rate, tones[i].hz);
+          }
+          const double closed = GainedSwing(tones, gain, t0, t1);
+          const double bound = 0.001 * closed + 1e-4 * amplitude + 1.5;
+          const std::string what = std::to_string(rate) + " Hz, record " + std::to_string(record) + ", band " +
+                                   std::to_string(b) + ", view " + std::to_string(begin) + ".." + std::to_string(end);
+          ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << what;
+          const double error = std::max(0.0, std::fabs(got.maxV[b] - closed) - leakage);
+          if (error / bound > worst) {
+            worst = error / bound;
+            where = what;
+          }
+          EXPECT_NEAR(got.maxV[b], closed, bound + leakage) << what;
+        }
+      }
+    }
+  }
+  std::printf("short views of tones in every band: within %.3f of the bound (%s)\n", worst, where.c_str());
 }

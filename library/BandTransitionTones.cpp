@@ -195,9 +195,10 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
 // The other's frequency is the one (kNearest-1 / T from the line, on either side) at which it takes
 // the most of the record beside the parts as they are, trials 1/16 / T apart then twice 8 times
 // finer; then it is fitted free (or, where it would meet the line, held there; where another free
-// part would meet a line, every part held). False when no trial fits.
+// part would meet a line, every part held, each then within the record, whose swing is 2 `level`).
+// False when no trial fits.
 bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& kernel, std::vector<Part>& parts,
-                std::size_t i, double wl, double* constant, double* taken = nullptr) {
+                std::size_t i, double wl, double level, double* constant, double* taken = nullptr) {
   const double theta = kernel.Theta();
   parts[i].w = parts[i].start = wl;
   parts[i].free = false;
@@ -239,9 +240,14 @@ bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& k
     return true;
   }
   if (Fit(room, n, centre, kernel, parts, constant, taken)) return true;
-  // A free part beside them that the steps take onto a line: every part held where it is.
+  // A free part beside them that the steps take onto a line: every part held where it is. Held
+  // so, free parts a fraction of 1 / T apart (what a joint fit left of a crowd of lines about an
+  // edge) may take amplitudes far beyond the record that cancel between them, each steady and
+  // the sum the record's, read into the bands on either side of the edge (parts of 5-15 codes
+  // became 400-640 beside 190-210-Hz lines 1.04 Hz apart on 1.8 s): then there is no reading.
   for (Part& p : parts) p.free = false;
-  return Fit(room, n, centre, kernel, parts, constant, taken);
+  return Fit(room, n, centre, kernel, parts, constant, taken) &&
+         std::all_of(parts.begin(), parts.end(), [&](const Part& p) { return WithinRecord(p, n, centre, level); });
 }
 
 // A spectral peak: its frequency (Hz) and power.
@@ -295,6 +301,9 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
   const std::vector<double>& seen = before != nullptr ? *before : x;
   const auto [least, most] = std::minmax_element(seen.begin(), seen.end());
   const double level = 0.5 * (*most - *least);
+  // Half the swing of what is fitted itself (the rest, where the rotation's lines were taken out).
+  const auto [restLeast, restMost] = std::minmax_element(x.begin(), x.end());
+  const double rest = 0.5 * (*restMost - *restLeast);
   // A record that stays at one value holds no tone: what its transform shows is rounding.
   if (!(level > 0.0)) return read;
   room.u.resize(static_cast<std::size_t>(n));
@@ -718,7 +727,7 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
       for (const Part& p : fitted)
         splits = splits || (p.inside && p.free && std::fabs(p.w - wl) < theta &&
                             BandOfLine(p.w * rate / (2.0 * kPi)) != BandOfLine(hz));
-      if (!BesideLine(room, n, centre, kernel, held, at, wl, &heldConstant, &heldTaken) ||
+      if (!BesideLine(room, n, centre, kernel, held, at, wl, rest, &heldConstant, &heldTaken) ||
           !(heldTaken > nowTaken || splits) ||
           !(LargestLeft(x, centre, heldConstant, held) < LargestLeft(x, centre, nowConstant, now)))
         continue;
@@ -751,7 +760,7 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
       std::vector<bool> twoSteady;
       if (wl > 0.0) {
         two = fitted;
-        if (BesideLine(room, n, centre, kernel, two, i, wl, &twoConstant)) {
+        if (BesideLine(room, n, centre, kernel, two, i, wl, rest, &twoConstant)) {
           twoSteady = Steady(room, x, centre, twoConstant, two);
           if (!twoSteady[i] || !twoSteady.back()) twoSteady.clear();
         }

@@ -310,7 +310,12 @@ TEST(BandTracking, TheUnitsAnEngineerMetReadWithinOnePercent) {
 //   crowding 190-210 Hz: two or three marks cannot bound the phase, the record finds its bend, and
 //   a third of the record (0.6-0.8 revolution) holds those close lines' amplitudes only loosely:
 //   their change over the thirds, read as a beat, put the straight line back, and band 3 of the
-//   whole record read 6.3 % and 2.0 % high. Units with two or three marks are held to 2 %.
+//   whole record read 6.3 % and 2.0 % high. Units with two or three marks are held to 2 %;
+// - a 62.27-rpm unit on the first measurement's 1.8 s (two marks) drifting by -0.28 %, a run of
+//   lines 1.04 Hz apart across 184-201 x (190-209 Hz): what the lines' joint fit left about the
+//   edge is a crowd of parts of a few codes, a fraction of 1 / T apart; a line read beside a tone
+//   with every one of them held where it was took parts of 400-640 codes cancelling between
+//   them, and band 3 of every view read 2.3 % high.
 TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
   struct Taken {
     const char* what;
@@ -444,6 +449,33 @@ TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
         {161, 249.47349673281741, 5.9862221013056889},
         {162, 358.108917833757, 0.11149330964077829}},
        0.00051652937558978741},
+      {"62.27 rpm, drift -0.276 %, two marks, first measurement",
+       kFirst,
+       1.0377630708698549,
+       0.0,
+       0.50613926790088604,
+       {},
+       {{1, 1473.0943701405436, 3.3251226362128672},
+        {2, 158.30570415077534, 4.2679901564302511},
+        {13, 135.58191967420771, 5.8900271326753373},
+        {28, 308.07820258424448, 1.0380557982207073},
+        {29, 374.40431134780914, 5.8816437270034623},
+        {30, 276.07302956813442, 4.62088915839748},
+        {114, 159.96239662773741, 4.8958941085563428},
+        {184, 147.05534301009985, 4.7754929805181279},
+        {186, 222.24899127739786, 1.6105846032564195},
+        {188, 192.70576790140782, 6.1358890140211821},
+        {190, 193.11715358411524, 4.5091484734314733},
+        {191, 252.32160151892256, 1.1508920063950314},
+        {192, 220.34076866594154, 5.7100058224765675},
+        {194, 252.0763354194444, 4.0560993074850389},
+        {195, 334.04740691948643, 2.1340424469289569},
+        {196, 281.4089206808643, 4.9257163701803979},
+        {198, 358.38530009633178, 5.8452090612940539},
+        {199, 231.63208816155185, 4.6395070270443224},
+        {200, 395.20404908672015, 1.8846273688785384},
+        {201, 396.1703976818136, 3.0325797869980264}},
+       -0.0027621909650816421},
   };
   std::mt19937 gen(22);
   Worst worst, few;

@@ -389,15 +389,22 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
   mean /= static_cast<double>(count);
   // A steady tone beside the strongest lines (SteadyToneBeside), taken out of what the steps read.
   std::vector<double> beside;
+  // The phase in turns at point j along the spline `at`, with the point's piece and its weights.
+  auto turnsAt = [&](std::int64_t j, const std::vector<double>& at, std::size_t& s, double* b) {
+    const auto frame = static_cast<double>(j * d);
+    double t = 0.0;
+    s = Segment(n, knot, frame, t);
+    Basis(t, b);
+    double turns = (frame - origin) / period;
+    for (std::size_t p = 0; p < 4; ++p) turns += b[p] * at[s + p];
+    return turns;
+  };
   auto pass = [&](const Revolve& lines, const std::vector<double>& at, Banded4* into) {
     double squares = 0.0;
     for (std::int64_t j = 0; j < count; ++j) {
-      const auto frame = static_cast<double>(j * d);
-      double t = 0.0, b[4];
-      const std::size_t s = Segment(n, knot, frame, t);
-      Basis(t, b);
-      double turns = (frame - origin) / period;
-      for (std::size_t p = 0; p < 4; ++p) turns += b[p] * at[s + p];
+      std::size_t s = 0;
+      double b[4];
+      const double turns = turnsAt(j, at, s, b);
       double value = 0.0, derivative = 0.0;
       lines.At(turns, value, derivative);
       double e = x[static_cast<std::size_t>(j)] - mean - value;
@@ -430,14 +437,10 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
       const Revolve all(f.lines, harmonics);
       std::vector<double> left(static_cast<std::size_t>(count));
       for (std::int64_t j = 0; j < count; ++j) {
-        const auto frame = static_cast<double>(j * d);
-        double t = 0.0, b[4];
-        const std::size_t s = Segment(n, knot, frame, t);
-        Basis(t, b);
-        double turns = (frame - origin) / period;
-        for (std::size_t p = 0; p < 4; ++p) turns += b[p] * spline[s + p];
+        std::size_t s = 0;
+        double b[4];
         double value = 0.0, derivative = 0.0;
-        all.At(turns, value, derivative);
+        all.At(turnsAt(j, spline, s, b), value, derivative);
         left[static_cast<std::size_t>(j)] = x[static_cast<std::size_t>(j)] - mean - value;
       }
       double hz = 0.0;

@@ -181,13 +181,14 @@ namespace {
 // Band 1 holds nothing; the slow edge's search must not take for a tone a part slower than the
 // record holds a fifth of a cycle of, where a constant and a sinusoid cancel into what the other
 // parts' fit leaves (a part at the search's lowest trial read 73-138 codes into band 1, which
-// holds none). Every band over the record and its thirds within 2 % of its closed swing (of the
+// holds none). Every band over the record, its halves and thirds within 2 % of its closed swing (of the
 // largest band's where it has none) and a code; "?" only where two parts lie closer than 1.03 / T
 // across an edge.
 TEST(BandSlowTonesOnShortRecords, NoPartSlowerThanTheRecordHoldsIsReadBesideASlowUnitsLines) {
   std::mt19937 gen(7209);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Worst worst;
+  int unresolved = 0;
   for (int trial = 0; trial < 16; ++trial) {
     Record r;
     r.rate = 18182;
@@ -213,36 +214,13 @@ TEST(BandSlowTonesOnShortRecords, NoPartSlowerThanTheRecordHoldsIsReadBesideASlo
     char what[120];
     std::snprintf(what, sizeof what, "trial %d: %.2f rpm, %zu tones, %zu marks", trial, 60.0 * r.tones.front().hz,
                   r.tones.size(), r.marks.size());
-    const std::int32_t third = r.n / 3;
-    const std::pair<std::int32_t, std::int32_t> views[] = {
-        {1, r.n}, {1, third}, {third, 2 * third}, {r.n - third, r.n}};
-    for (const auto& [b0, b1] : views) {
-      const volumeread::Field got = r.Read(b0, b1);
-      const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
-      std::array<double, 4> closed{};
-      double largest = 0.0;
-      for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = r.Swing(b, t0, t1));
-      for (int b = 1; b <= 3; ++b) {
-        const std::string at = std::string(what) + ", view " + std::to_string(b0) + ".." + std::to_string(b1) +
-                               ", band " + std::to_string(b);
-        if (got.maxV[b] == kelvora::kVolumeUnresolved) {
-          EXPECT_TRUE(r.Unresolved(b, 1.03)) << at << ": no value where the record resolves its parts";
-          continue;
-        }
-        ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
-        const double scale = closed[b] > 0.0 ? closed[b] : largest;
-        worst.Note(std::fabs(got.maxV[b] - closed[b]) / scale, at);
-        EXPECT_NEAR(got.maxV[b], closed[b], 0.02 * scale + 1.0) << at << ": " << got.maxV[b] << " for " << closed[b];
-      }
-    }
+    CheckViews(r, what, worst, unresolved);
   }
-  std::printf("a slow unit's lines without a rotation on 1.8 s: largest error %.3f %% of the view's swing (%s)\n",
-              100.0 * worst.share, worst.where.c_str());
+  std::printf(
+      "a slow unit's lines without a rotation on 1.8 s: largest error %.3f %% of the view's swing (%s); %d "
+      "unresolved\n",
+      100.0 * worst.share, worst.where.c_str(), unresolved);
 }
-
-}  // namespace
-
-namespace {
 
 // A 0.37-Hz rope (0.67 of its cycle in the record) 1.2 / T below the first line of a 62.5-rpm unit
 // with six harmonics, no mark or one, on the first measurement's 1.8 s: the part the search read of

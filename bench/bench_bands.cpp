@@ -206,6 +206,45 @@ void BM_TableBands(benchmark::State& state) {
 
 BENCHMARK(BM_TableBands)->Arg(1000)->Arg(6250)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Channels 1 and 2 of `r` (its signal and marks made; `frames` frames) read once as the table
+// reads them: their volume fields' wall time as first_s and next_s, channel 1's bands as
+// band0..band3; `peakToo`: also the resident memory's peak over the reads as peak_mib;
+// `silentToo`: channel 3 too, as silent_s.
+void ReadChannels(benchmark::State& state, Record& r, std::int32_t frames, bool peakToo = false,
+                  bool silentToo = false) {
+  SizeArrays(r, frames);
+  const double rss0 = peakToo ? PeakCountedFromHere() : 0.0;
+  double first = 0.0, next = 0.0, silent = 0.0, peak = 0.0;
+  std::int32_t band[4] = {};
+  for (auto _ : state) {
+    for (std::int32_t channel = 1; channel <= (silentToo ? 3 : 2); ++channel) {
+      double step = 0.0;
+      std::int32_t lines = 0, maximum = 0, revolutions = 0;
+      const auto marks = static_cast<std::int32_t>(r.marks.size());
+      AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1, frames,
+                        frames, frames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1, frames,
+                        &step, r.rate, &lines, &maximum, r.sensitivities.data(), marks, r.marks.data(), 1,
+                        &revolutions);
+      std::int32_t maxValues[4] = {}, meanValues[4] = {};
+      double deviation = 0.0;
+      const auto t0 = Clock::now();
+      AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, frames, 0, 0,
+                         r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
+                         r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, marks, r.marks.data(),
+                         r.valueList.data());
+      (channel == 1 ? first : channel == 2 ? next : silent) = Seconds(t0, Clock::now());
+      if (peakToo) peak = StatusMib("VmHWM") - rss0;
+      if (channel == 1)
+        for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
+    }
+  }
+  state.counters["first_s"] = first;
+  state.counters["next_s"] = next;
+  if (silentToo) state.counters["silent_s"] = silent;
+  if (peakToo) state.counters["peak_mib"] = peak;
+  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+}
+
 // Marks far apart (a slow roll, a run-up's first turns, the artificial marker with few periods):
 // one channel's first read at 1,000 Hz, a record of `frames` with a mark every `spacing` frames
 // (BM_FarMarks/<frames>/<spacing>): 60 s with marks 5 and 10 s apart; 2^20 frames with marks
@@ -231,36 +270,7 @@ void BM_FarMarks(benchmark::State& state) {
     r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
   }
   for (double m = 3.0; m < frames; m += spacing) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)) + 1);
-  SizeArrays(r, frames);
-  const double rss0 = PeakCountedFromHere();
-  double first = 0.0, next = 0.0, silent = 0.0, peak = 0.0;
-  std::int32_t band[4] = {};
-  for (auto _ : state) {
-   for (std::int32_t channel = 1; channel <= 3; ++channel) {
-    double step = 0.0;
-    std::int32_t lines = 0, maximum = 0, revolutions = 0;
-    const auto marks = static_cast<std::int32_t>(r.marks.size());
-    AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1, frames,
-                      frames, frames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1, frames, &step,
-                      r.rate, &lines, &maximum, r.sensitivities.data(), marks, r.marks.data(), 1, &revolutions);
-    std::int32_t maxValues[4] = {}, meanValues[4] = {};
-    double deviation = 0.0;
-    const auto t0 = Clock::now();
-    AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, frames, 0, 0,
-                       r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
-                       r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, marks, r.marks.data(),
-                       r.valueList.data());
-    (channel == 1 ? first : channel == 2 ? next : silent) = Seconds(t0, Clock::now());
-    peak = StatusMib("VmHWM") - rss0;
-    if (channel == 1)
-      for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
-   }
-  }
-  state.counters["first_s"] = first;
-  state.counters["next_s"] = next;
-  state.counters["silent_s"] = silent;
-  state.counters["peak_mib"] = peak;
-  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+  ReadChannels(state, r, frames, true, true);
 }
 
 BENCHMARK(BM_FarMarks)
@@ -273,42 +283,6 @@ BENCHMARK(BM_FarMarks)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
-
-// Channels 1 and 2 of `r` (its signal and marks made; `frames` frames) read once as the table
-// reads them: their volume fields' wall time as first_s and next_s, channel 1's bands as
-// band0..band3; `peakToo`: also the resident memory's peak over the reads as peak_mib.
-void ReadTwoChannels(benchmark::State& state, Record& r, std::int32_t frames, bool peakToo = false) {
-  SizeArrays(r, frames);
-  const double rss0 = peakToo ? PeakCountedFromHere() : 0.0;
-  double first = 0.0, next = 0.0, peak = 0.0;
-  std::int32_t band[4] = {};
-  for (auto _ : state) {
-    for (std::int32_t channel = 1; channel <= 2; ++channel) {
-      double step = 0.0;
-      std::int32_t lines = 0, maximum = 0, revolutions = 0;
-      const auto marks = static_cast<std::int32_t>(r.marks.size());
-      AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1, frames,
-                        frames, frames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1, frames,
-                        &step, r.rate, &lines, &maximum, r.sensitivities.data(), marks, r.marks.data(), 1,
-                        &revolutions);
-      std::int32_t maxValues[4] = {}, meanValues[4] = {};
-      double deviation = 0.0;
-      const auto t0 = Clock::now();
-      AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, frames, 0, 0,
-                         r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
-                         r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, marks, r.marks.data(),
-                         r.valueList.data());
-      (channel == 1 ? first : next) = Seconds(t0, Clock::now());
-      if (peakToo) peak = StatusMib("VmHWM") - rss0;
-      if (channel == 1)
-        for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
-    }
-  }
-  state.counters["first_s"] = first;
-  state.counters["next_s"] = next;
-  if (peakToo) state.counters["peak_mib"] = peak;
-  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
-}
 
 // A unit whose speed wanders as a grid does over a long record: 2^20 frames at 1,000 Hz (17.5
 // min), a 150-rpm unit with its first two harmonics and its 79 x and 80 x beside 200 Hz, a mark
@@ -343,7 +317,7 @@ void BM_WanderingUnit(benchmark::State& state) {
     if (last >= 0.0 && std::floor(n) > std::floor(last)) r.marks.push_back(f + 1);
     last = n;
   }
-  ReadTwoChannels(state, r, kFrames, true);
+  ReadChannels(state, r, kFrames, true);
 }
 
 BENCHMARK(BM_WanderingUnit)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -376,7 +350,7 @@ void BM_MarksCannotTell(benchmark::State& state) {
   const double period = rate / turn;
   if (kind >= 1) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.3 * period)));
   if (kind >= 2) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.8 * period)));
-  ReadTwoChannels(state, r, frames);
+  ReadChannels(state, r, frames);
 }
 
 BENCHMARK(BM_MarksCannotTell)
@@ -421,7 +395,7 @@ void BM_CrowdedShortRecord(benchmark::State& state) {
     r.signal[static_cast<std::size_t>(f) * kCh] = static_cast<std::int16_t>(std::lround(v));
     r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
   }
-  ReadTwoChannels(state, r, frames);
+  ReadChannels(state, r, frames);
 }
 
 BENCHMARK(BM_CrowdedShortRecord)
@@ -468,7 +442,7 @@ void BM_SteadyPartBeside(benchmark::State& state) {
   const double period = rate / turn;
   for (int m = 0; m < markCount; ++m)
     r.marks.push_back(static_cast<std::int32_t>(std::lround((0.1 + m) * period)));
-  ReadTwoChannels(state, r, frames, true);
+  ReadChannels(state, r, frames, true);
 }
 
 BENCHMARK(BM_SteadyPartBeside)
@@ -511,7 +485,7 @@ void BM_FactoryLineBesideATone(benchmark::State& state) {
   if (kind == 1) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.3 * period)));
   for (double m = 0.3 * period; kind >= 2 && m < kFactoryFrames; m += period)
     r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
-  ReadTwoChannels(state, r, kFactoryFrames);
+  ReadChannels(state, r, kFactoryFrames);
 }
 
 BENCHMARK(BM_FactoryLineBesideATone)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -260,8 +260,9 @@ TEST(BandShortRecords, AFastRopeBesideASlowUnitsFirstLineStaysInItsBand) {
         r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
       amp = r.tones.back().amp;
     }
-    // The second one whose rope 0.05 / T from the line the joint fit took almost whole: what it left
-    // (a part 1.03 / T below the line, not steady) went to the filters, and band 1 read 62 of nothing.
+    // The second one whose rope 0.05 / T from the line the joint fit took almost whole: what it left,
+    // 1.03 / T below the line and read as an unsteady part, went to the filters, and band 1 read 62
+    // of nothing.
     if (trial == 1) {
       const double f = 1.1553136303033114;
       r.tones = {{f, 576.389, 2.4181},
